@@ -1,0 +1,20 @@
+#pragma once
+// The command dispatcher: a command name and a JSON object of arguments in, a JSON
+// value or a failure text out. Called on the main thread, one call at a time.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/core/app_handle.h"
+#include "database/error.h"
+
+using Json = nlohmann::ordered_json;
+
+// Called exactly once with the command's outcome. Every command but pick_folder
+// answers before dispatch returns; pick_folder answers when its dialog closes.
+using Reply = std::function<void(Result<Json>)>;
+
+void dispatch(std::string_view name, const Json& args, const AppHandle& app, Reply reply);

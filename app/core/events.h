@@ -1,0 +1,27 @@
+#pragma once
+// Broadcasting events to the page. Any thread may call these; they return at once.
+// Events broadcast by one thread reach the listeners in the order broadcast.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "database/error.h"
+
+// Where events go: the window queues them to its main loop, the headless bridge
+// writes them to standard output, tests record them. Implementations must be safe
+// to call from any thread, keep each thread's order, and drop nothing.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // payload_json is compact JSON text. A failure means the event was not delivered.
+  virtual Status deliver(std::string name, std::string payload_json) = 0;
+};
+
+// Fails when the name holds a character other than letters, digits, '-', '/', ':' and '_'.
+Status broadcast(EventSink& sink, std::string_view name, std::string payload_json);
+
+Status emit_progress(EventSink& sink, std::string_view text);
+Status emit_scan_status(EventSink& sink, bool running);
+Status emit_reset_status(EventSink& sink, bool running);
+Status emit_thumbnail_status(EventSink& sink, bool running);

@@ -1,0 +1,50 @@
+// shelvora-bridge: the command dispatcher without a window. Reads one JSON request
+// per line on standard input ({"id":1,"cmd":"search_files","args":{"query":"x"}}),
+// answers each with {"id":1,"ok":...} or {"id":1,"err":"..."}, and writes every
+// event as {"event":"scan-status","payload":{"running":true}} when it is broadcast.
+// At end of input it waits for running jobs to finish, then exits 0.
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "app/host/bridge/line_output.h"
+#include "app/shell/headless_desktop.h"
+
+namespace {
+
+void handle_line(const std::string& line, const AppHandle& app, LineOutput& out) {
+  Json request = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (request.is_discarded() || !request.is_object()) {
+    out.reply(nullptr, fail("Invalid request: expected a JSON object with a string \"cmd\""));
+    return;
+  }
+  const Json id = request.contains("id") ? request["id"] : Json(nullptr);
+  auto cmd = request.find("cmd");
+  if (cmd == request.end() || !cmd->is_string()) {
+    out.reply(id, fail("Invalid request: expected a JSON object with a string \"cmd\""));
+    return;
+  }
+  const Json args = request.contains("args") ? request["args"] : Json::object();
+  dispatch(cmd->get<std::string>(), args, app, [&out, id](Result<Json> outcome) { out.reply(id, outcome); });
+}
+
+}  // namespace
+
+int main() {
+  auto output = std::make_shared<LineOutput>();
+  AppHandle app{std::make_shared<AppState>(), output, make_headless_desktop()};
+  LineOutput& out = *output;
+  output.reset();  // from here on app.sink is the main thread's only reference
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    handle_line(line, app, out);
+  }
+
+  // Every job thread holds a copy of the sink until its last event is out.
+  while (app.sink.use_count() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return 0;
+}

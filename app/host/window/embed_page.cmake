@@ -1,0 +1,47 @@
+# Run at build time (cmake -P): turns the built page folder into a GResource C
+# source. Writes a depfile naming every file and folder of the page, so a rebuilt
+# page (new hashed names included) regenerates the resource on the next build.
+#
+# Inputs: PAGE_DIR, OUTPUT_C, DEPFILE, GLIB_COMPILE_RESOURCES.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT EXISTS "${PAGE_DIR}/index.html")
+  message(FATAL_ERROR
+    "Shelvora's page is missing: ${PAGE_DIR}/index.html does not exist.\n"
+    "Build the page first (cd ui && npm run build), or point SHELVORA_PAGE_DIR at a folder holding the built page.")
+endif()
+
+file(GLOB_RECURSE page_files RELATIVE "${PAGE_DIR}" LIST_DIRECTORIES false "${PAGE_DIR}/*")
+file(GLOB_RECURSE page_dirs LIST_DIRECTORIES true "${PAGE_DIR}/*")
+list(SORT page_files)
+
+set(xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n  <gresource prefix=\"/com/shelvora/app/page\">\n")
+foreach(f IN LISTS page_files)
+  string(REPLACE "&" "&amp;" escaped "${f}")
+  string(REPLACE "<" "&lt;" escaped "${escaped}")
+  string(APPEND xml "    <file>${escaped}</file>\n")
+endforeach()
+string(APPEND xml "  </gresource>\n</gresources>\n")
+get_filename_component(output_dir "${OUTPUT_C}" DIRECTORY)
+set(xml_file "${output_dir}/page_resource.gresource.xml")
+file(WRITE "${xml_file}" "${xml}")
+
+execute_process(
+  COMMAND "${GLIB_COMPILE_RESOURCES}" --generate-source --manual-register --c-name shelvora_page
+          "--sourcedir=${PAGE_DIR}" "--target=${OUTPUT_C}" "${xml_file}"
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "glib-compile-resources failed to embed the page from ${PAGE_DIR}")
+endif()
+
+# Folders are listed too: a file added or removed changes its folder's time.
+set(deps "${PAGE_DIR}")
+foreach(p IN LISTS page_dirs)
+  list(APPEND deps "${p}")
+endforeach()
+set(depfile_text "${OUTPUT_C}:")
+foreach(p IN LISTS deps)
+  string(REPLACE " " "\\ " p "${p}")
+  string(APPEND depfile_text " \\\n  ${p}")
+endforeach()
+file(WRITE "${DEPFILE}" "${depfile_text}\n")

@@ -1,0 +1,18 @@
+#pragma once
+// The window "main": one top-level GTK window, titled "Shelvora", 800 x 600,
+// whose whole content is one web view. Main thread only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "database/error.h"
+
+struct MainWindow {
+  GtkWidget* window;  // owned by GTK: destroyed when the user closes it
+  WebKitWebView* view;
+};
+
+// Creates the window and its view (the view's context already serves the page),
+// without showing or loading anything yet. controlled_by_automation is fixed for
+// the view's life: only a WebDriver test build sets it.
+Result<MainWindow> create_main_window(bool controlled_by_automation);

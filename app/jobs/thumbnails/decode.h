@@ -1,0 +1,35 @@
+#pragma once
+// Decoders that read a picture file and hand back the thumbnail-sized picture
+// (thumbnail_size of the source), scaled while the rows stream in. Each fails with a
+// short text when the file cannot be opened, is not of its format, is damaged, or
+// would need more than kDecodeMemoryLimit bytes fully decoded.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "app/jobs/thumbnails/picture.h"
+#include "database/error.h"
+
+// Checked against the declared size before anything is allocated:
+// width x height x channels x bytes per sample.
+inline constexpr std::uint64_t kDecodeMemoryLimit = 536'870'912;
+
+// Fails when a width x height picture of that layout has no pixels or would need more
+// than the limit. Widths and heights below 2^32 cannot overflow the product.
+inline Status check_decode_size(std::uint64_t width, std::uint64_t height, int channels, int bytes_per_sample) {
+  if (width == 0 || height == 0) return fail("picture has no pixels");
+  if (width * height > kDecodeMemoryLimit / std::uint64_t(channels * bytes_per_sample)) {
+    return fail("picture too large to decode");
+  }
+  return {};
+}
+
+// How much of a JPEG's resolution the decoder may skip. `reduced` lets libjpeg decode
+// at M/8 of the size (the smallest M that keeps both sides at least as large as the
+// thumbnail), which is much faster for large photos and differs from `full` by a
+// fraction of a level on average.
+enum class JpegDetail { reduced, full };
+
+Result<Picture> decode_jpeg_thumbnail(const std::filesystem::path& path, JpegDetail detail = JpegDetail::reduced);
+Result<Picture> decode_png_thumbnail(const std::filesystem::path& path);
+Result<Picture> decode_webp_thumbnail(const std::filesystem::path& path);

@@ -1,0 +1,177 @@
+// JPEG through libjpeg(-turbo): rows stream from the decoder into the scaler, and for
+// large pictures the decoder's own DCT scaling skips most of the work.
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "app/jobs/thumbnails/decode.h"
+#include "app/jobs/thumbnails/resample.h"
+#include "app/jobs/thumbnails/source_file.h"
+
+namespace {
+
+// A progressive file may hold any number of scans, each one pass over the whole
+// coefficient buffer; a hostile file uses that to stall the decoder.
+constexpr int kMaxScans = 500;
+// Rows asked of libjpeg per call; more than it ever produces at once.
+constexpr int kBatchRows = 16;
+
+struct ErrorHandler {
+  jpeg_error_mgr base;  // first, so libjpeg's pointer to it is a pointer to us
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void stop_with(j_common_ptr info, const char* text) {
+  auto* handler = reinterpret_cast<ErrorHandler*>(info->err);
+  std::snprintf(handler->message, sizeof handler->message, "%s", text);
+  std::longjmp(handler->jump, 1);
+}
+
+[[noreturn]] void on_error(j_common_ptr info) {
+  char text[JMSG_LENGTH_MAX];
+  info->err->format_message(info, text);
+  stop_with(info, text);
+}
+
+// libjpeg reports damaged data (a truncated file, a bad Huffman code) as a warning and
+// goes on with grey blocks; a thumbnail of that would hide the damage, so it fails.
+// Stray bytes between markers are common in otherwise sound files and pass.
+void on_message(j_common_ptr info, int level) {
+  if (level >= 0 || info->err->msg_code == JWRN_EXTRANEOUS_DATA) return;
+  on_error(info);
+}
+
+void on_progress(j_common_ptr info) {
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+    stop_with(info, "too many scans in progressive JPEG");
+  }
+}
+
+// Owns the libjpeg decompressor; destroying it frees everything libjpeg allocated.
+struct Decompressor {
+  jpeg_decompress_struct info{};
+  ErrorHandler errors{};
+  jpeg_progress_mgr progress{};
+  bool created = false;
+  ~Decompressor() {
+    if (created) jpeg_destroy_decompress(&info);
+  }
+};
+
+// Everything the decode writes that must outlive a jump out of libjpeg. Lives in the
+// caller's frame, so no destructor is skipped when libjpeg jumps back.
+struct DecodeState {
+  std::optional<RowScaler> scaler;
+  std::vector<JSAMPLE> rows;
+  std::vector<JSAMPLE> rgb;
+  std::string failure;
+};
+
+// Converts one row of Adobe CMYK (usually stored inverted) to RGB.
+void cmyk_to_rgb(const JSAMPLE* cmyk, JSAMPLE* rgb, JDIMENSION width, bool inverted) {
+  for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+    const int k = inverted ? cmyk[3] : 255 - cmyk[3];
+    for (int c = 0; c < 3; ++c) {
+      const int ink = inverted ? cmyk[c] : 255 - cmyk[c];
+      rgb[c] = static_cast<JSAMPLE>((ink * k + 127) / 255);
+    }
+  }
+}
+
+// The part that libjpeg may jump out of. Only trivially destructible locals here.
+bool run_decoder(Decompressor& d, std::FILE* file, JpegDetail detail, DecodeState& state) {
+  jpeg_decompress_struct& info = d.info;
+  info.err = jpeg_std_error(&d.errors.base);
+  d.errors.base.error_exit = on_error;
+  d.errors.base.emit_message = on_message;
+  if (setjmp(d.errors.jump)) {
+    state.failure = d.errors.message;
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  d.created = true;
+  d.progress.progress_monitor = on_progress;
+  info.progress = &d.progress;
+  // Past this libjpeg refuses to allocate (a progressive file keeps all its
+  // coefficients in memory).
+  info.mem->max_memory_to_use = static_cast<long>(kDecodeMemoryLimit);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+
+  int channels = 3;
+  switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      info.out_color_space = JCS_GRAYSCALE;
+      channels = 1;
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      info.out_color_space = JCS_CMYK;
+      break;
+    default:
+      info.out_color_space = JCS_RGB;
+      break;
+  }
+  const int decoded_channels = info.out_color_space == JCS_CMYK ? 4 : channels;
+  if (!check_decode_size(info.image_width, info.image_height, decoded_channels, 1)) {
+    state.failure = "picture too large to decode";
+    return false;
+  }
+
+  const PictureSize target = thumbnail_size({info.image_width, info.image_height});
+  // Smallest M/8 whose output still covers the thumbnail on both sides.
+  info.scale_num = 8;
+  info.scale_denom = 8;
+  if (detail == JpegDetail::reduced) {
+    for (unsigned int m = 1; m <= 8; ++m) {
+      info.scale_num = m;
+      jpeg_calc_output_dimensions(&info);
+      if (info.output_width >= target.width && info.output_height >= target.height) break;
+    }
+  }
+  jpeg_start_decompress(&info);
+
+  const JDIMENSION width = info.output_width;
+  const std::size_t stride = std::size_t(width) * decoded_channels;
+  state.scaler.emplace(PictureSize{width, info.output_height}, target, channels, 8);
+  state.rows.resize(stride * kBatchRows);
+  if (decoded_channels == 4) state.rgb.resize(std::size_t(width) * 3);
+  const bool inverted = info.saw_Adobe_marker;
+
+  JSAMPROW pointers[kBatchRows];
+  for (int i = 0; i < kBatchRows; ++i) pointers[i] = state.rows.data() + stride * i;
+  while (info.output_scanline < info.output_height) {
+    const JDIMENSION got = jpeg_read_scanlines(&info, pointers, kBatchRows);
+    for (JDIMENSION i = 0; i < got; ++i) {
+      if (decoded_channels == 4) {
+        cmyk_to_rgb(pointers[i], state.rgb.data(), width, inverted);
+        state.scaler->push_row(std::span<const std::uint8_t>(state.rgb.data(), state.rgb.size()));
+      } else {
+        state.scaler->push_row(std::span<const std::uint8_t>(pointers[i], stride));
+      }
+    }
+  }
+  // Not jpeg_finish_decompress: every row is in, and what follows the last scan
+  // (normally just the end marker) cannot change the picture.
+  return true;
+}
+
+}  // namespace
+
+Result<Picture> decode_jpeg_thumbnail(const std::filesystem::path& path, JpegDetail detail) {
+  auto file = open_source_file(path);
+  if (!file) return std::unexpected(file.error());
+  Decompressor decompressor;
+  DecodeState state;
+  if (!run_decoder(decompressor, file->get(), detail, state)) return fail(state.failure);
+  return state.scaler->take();
+}

@@ -1,0 +1,39 @@
+#include "app/jobs/thumbnails/source_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "database/connection.h"
+
+namespace {
+constexpr std::size_t kReadBlock = 1 << 16;
+}
+
+Result<FilePtr> open_source_file(const std::filesystem::path& path) {
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) return fail(os_error_text(errno));
+  std::setvbuf(file.get(), nullptr, _IOFBF, kReadBlock);
+  return file;
+}
+
+Result<std::vector<std::uint8_t>> read_source_file(const std::filesystem::path& path) {
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) return fail(os_error_text(errno));
+  std::vector<std::uint8_t> bytes;
+  // The size is only a hint: the file may change while it is read.
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) == 0 && info.st_size > 0) bytes.reserve(std::size_t(info.st_size) + 1);
+  std::size_t filled = 0;
+  for (;;) {
+    bytes.resize(std::max(bytes.capacity(), filled + kReadBlock));
+    const std::size_t want = bytes.size() - filled;
+    const std::size_t got = std::fread(bytes.data() + filled, 1, want, file.get());
+    filled += got;
+    if (got < want) break;
+  }
+  if (std::ferror(file.get())) return fail(os_error_text(errno));
+  bytes.resize(filled);
+  return bytes;
+}

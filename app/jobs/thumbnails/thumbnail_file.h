@@ -1,0 +1,20 @@
+#pragma once
+// The thumbnail files: where each one goes, how its path is recorded, how it is written.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "database/error.h"
+
+// folder/file_<id>.jpg
+std::filesystem::path thumbnail_file_path(const std::filesystem::path& folder, std::int64_t id);
+
+// The bytes as UTF-8 text, each maximal ill-formed sequence replaced by U+FFFD.
+std::string utf8_text_lossy(std::string_view bytes);
+
+// Creates or truncates the file and writes the bytes. Fails with the operating
+// system's text.
+Status write_thumbnail_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);

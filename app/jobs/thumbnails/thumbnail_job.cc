@@ -1,0 +1,81 @@
+#include "app/jobs/thumbnails/thumbnail_job.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/jobs/thumbnails/encode_jpeg.h"
+#include "app/jobs/thumbnails/scaled_picture.h"
+#include "app/jobs/thumbnails/thumbnail_file.h"
+#include "database/connection.h"
+#include "database/thumbnails.h"
+
+namespace {
+
+// Decimal bytes: larger files are never decoded.
+constexpr off_t kMaxSourceBytes = 40'000'000;
+
+// Handles one pending picture. Every problem ends in the row being marked failed;
+// catalogue writes that fail leave the row pending for a later run.
+void make_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumbnail& entry,
+                    const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(entry.path.c_str(), &info) != 0 || info.st_size > kMaxSourceBytes) {
+    static_cast<void>(mark_thumbnail_failed(db, entry.id));
+    return;
+  }
+  const std::filesystem::path target = thumbnail_file_path(folder, entry.id);
+
+  // The decoder streams the source into the scaler, so only the scaled copy is
+  // ever held here; it is released once encoded.
+  Result<std::vector<std::uint8_t>> jpeg;
+  {
+    const Result<Picture> scaled = load_scaled_picture(entry.path);
+    if (!scaled) {
+      static_cast<void>(mark_thumbnail_failed(db, entry.id));
+      return;
+    }
+    jpeg = encode_thumbnail_jpeg(*scaled);
+  }
+  const Status written = jpeg ? write_thumbnail_file(target, *jpeg) : Status(std::unexpected(jpeg.error()));
+  if (written) {
+    static_cast<void>(set_thumbnail_path(db, entry.id, utf8_text_lossy(target.native())));
+    return;
+  }
+  static_cast<void>(mark_thumbnail_failed(db, entry.id));
+  static_cast<void>(emit_progress(sink, "Thumbnail failed: " + entry.path));
+  const std::string line = "Thumbnail save failed: " + written.error().text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
+
+bool reports_progress(std::size_t i, std::size_t n) { return i == 1 || i % 10 == 0 || i == n; }
+
+Status run_thumbnail_job(EventSink& sink, const std::atomic<bool>& stop_requested) {
+  auto db = open_database();
+  if (!db) return std::unexpected(db.error());
+  auto root = data_root();
+  if (!root) return std::unexpected(root.error());
+  const std::filesystem::path folder = thumbnails_directory(*root);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(os_error_text(error.value()));
+
+  auto pending = get_pending_thumbnails(*db);
+  if (!pending) return std::unexpected(pending.error());
+  const std::size_t n = pending->size();
+  const std::string of_n = " / " + std::to_string(n);
+  if (auto sent = emit_progress(sink, "Generating " + std::to_string(n) + " thumbnails"); !sent) return sent;
+
+  for (std::size_t i = 1; i <= n; ++i) {
+    if (stop_requested.load()) return emit_progress(sink, "Thumbnail generation cancelled");
+    if (reports_progress(i, n)) static_cast<void>(emit_progress(sink, "Generated " + std::to_string(i) + of_n));
+    make_thumbnail(*db, sink, (*pending)[i - 1], folder);
+  }
+  return emit_progress(sink, "Thumbnail generation complete");
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The thumbnail worker: makes a 180 x 180 JPEG preview for each catalogued PNG, JPEG
+// and WebP picture that has none, one picture at a time on the calling thread.
+
+#include <atomic>
+#include <cstddef>
+
+#include "app/core/events.h"
+#include "database/error.h"
+
+// Runs on the thumbnail thread. Returns the failure that ended the job, if any.
+// Works through up to 5000 pending pictures, newest first, reading stop_requested
+// before each one. A picture that cannot be read or decoded is marked failed; one
+// whose thumbnail cannot be written is marked failed and reported. Only opening the
+// catalogue, preparing the thumbnails folder, fetching the work list and the
+// broadcasts of the opening and closing texts can fail the job.
+Status run_thumbnail_job(EventSink& sink, const std::atomic<bool>& stop_requested);
+
+// Whether "Generated i / n" goes out before entry i (counted from 1) of n: for the
+// first, every tenth and the last.
+bool reports_progress(std::size_t i, std::size_t n);

@@ -1,0 +1,19 @@
+#pragma once
+// The walk of a folder tree: every regular file under a root, depth first, each
+// folder's entries in the order the file system lists them, a subfolder walked as
+// soon as it is met. Symbolic links below the root are neither followed nor
+// reported; the root itself is followed. Never fails: what cannot be read is left out.
+
+#include <string>
+#include <vector>
+
+#include "database/files.h"
+
+// Items whose name is not valid UTF-8 are left out (a folder with such a name
+// together with its contents): the catalogue stores paths as text, and a replaced
+// name would name no file at all.
+std::vector<FileEntry> collect_files(const std::string& root);
+
+// The part of filename after its last dot, lower-cased; none when there is no dot or
+// the only dot is the first character; empty when the name ends with a dot.
+std::optional<std::string> extension_of(std::string_view filename);

@@ -1,0 +1,43 @@
+#include "database/folders.h"
+
+#include "database/statement.h"
+
+namespace {
+
+constexpr std::string_view kAddFolder = R"(
+        INSERT OR IGNORE INTO folders (path)
+        VALUES (?1)
+        )";
+
+constexpr std::string_view kGetFolders = R"(
+        SELECT
+            id,
+            path
+        FROM folders
+        ORDER BY path ASC
+        )";
+
+constexpr std::string_view kRemoveFolder = R"(
+        DELETE FROM folders
+        WHERE id = ?1
+        )";
+
+}  // namespace
+
+Status add_folder(CatalogueConnection& db, std::string_view path) {
+  return execute_statement(db, kAddFolder, {normalize_path(path)});
+}
+
+Result<std::vector<FolderRecord>> get_folders(CatalogueConnection& db) {
+  return query_all<FolderRecord>(db, kGetFolders, {}, [](const Statement& row) -> Result<FolderRecord> {
+    auto id = row.read_int64(0);
+    if (!id) return std::unexpected(id.error());
+    auto path = row.read_text(1);
+    if (!path) return std::unexpected(path.error());
+    return FolderRecord{*id, normalize_path(*path)};
+  });
+}
+
+Status remove_folder(CatalogueConnection& db, std::int64_t id) {
+  return execute_statement(db, kRemoveFolder, {id});
+}

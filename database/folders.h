@@ -1,0 +1,20 @@
+#pragma once
+// The list of folders the user added. Autocommit; no transaction of its own.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/connection.h"
+
+struct FolderRecord {
+  std::int64_t id;
+  std::string path;
+};
+
+// Adds the normalized path; a path already listed stays as it is (same id).
+Status add_folder(CatalogueConnection& db, std::string_view path);
+// Every folder ordered by path in byte order; an empty table gives an empty list.
+Result<std::vector<FolderRecord>> get_folders(CatalogueConnection& db);
+// Forgets the folder; an unknown id is not an error. Its files stay catalogued.
+Status remove_folder(CatalogueConnection& db, std::int64_t id);

@@ -1,0 +1,73 @@
+#include "database/schema.h"
+
+#include "database/statement.h"
+
+namespace {
+
+// These texts are what SQLite records in the schema table; keep them byte for byte.
+constexpr std::string_view kSchema = R"(
+CREATE TABLE IF NOT EXISTS scan_roots (
+    id INTEGER PRIMARY KEY,
+    path TEXT NOT NULL UNIQUE,
+    enabled INTEGER DEFAULT 1
+);
+
+CREATE TABLE IF NOT EXISTS files (
+    id INTEGER PRIMARY KEY,
+    path TEXT NOT NULL UNIQUE,
+    filename TEXT NOT NULL,
+    extension TEXT,
+    size_bytes INTEGER,
+    modified_at INTEGER,
+    indexed_at INTEGER,
+    sha256 TEXT,
+    thumbnail_path TEXT,
+    thumbnail_failed INTEGER NOT NULL DEFAULT 0,
+    deleted INTEGER DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS archive_entries (
+    id INTEGER PRIMARY KEY,
+    archive_file_id INTEGER NOT NULL,
+    entry_path TEXT NOT NULL,
+    entry_size_bytes INTEGER,
+    FOREIGN KEY (archive_file_id) REFERENCES files(id),
+    UNIQUE (archive_file_id, entry_path)
+);
+
+CREATE TABLE IF NOT EXISTS folders (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    path TEXT NOT NULL UNIQUE,
+    created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+
+CREATE INDEX IF NOT EXISTS idx_archive_entries_path ON archive_entries(entry_path);
+CREATE INDEX IF NOT EXISTS idx_files_path ON files(path);
+CREATE INDEX IF NOT EXISTS idx_files_sha256 ON files(sha256);
+CREATE INDEX IF NOT EXISTS idx_files_filename ON files(filename);
+)";
+
+// Databases made before thumbnail_failed existed lack the column; on current ones
+// SQLite rejects this (duplicate column) and the rejection is expected.
+constexpr std::string_view kMigration = "ALTER TABLE files ADD COLUMN thumbnail_failed INTEGER NOT NULL DEFAULT 0";
+
+}  // namespace
+
+Status apply_schema(CatalogueConnection& db) {
+  const char* next = kSchema.data();
+  const char* end = kSchema.data() + kSchema.size();
+  while (next < end) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(db.get(), next, static_cast<int>(end - next), 0, &raw, &tail) != SQLITE_OK) {
+      return std::unexpected(sqlite_error(db.get()));
+    }
+    next = tail;
+    if (!raw) continue;  // only white space was left
+    const int rc = sqlite3_step(raw);
+    sqlite3_finalize(raw);
+    if (rc != SQLITE_DONE) return std::unexpected(sqlite_error(db.get()));
+  }
+  (void)execute_statement(db, kMigration);
+  return {};
+}

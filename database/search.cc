@@ -1,0 +1,77 @@
+#include "database/search.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "database/search_statement.h"
+#include "database/statement.h"
+#include "database/text.h"
+
+namespace {
+
+constexpr std::string_view kSearchArchives = R"(
+        SELECT
+            files.path,
+            archive_entries.entry_path
+        FROM archive_entries
+
+        INNER JOIN files
+            ON files.id = archive_entries.archive_file_id
+
+        WHERE LOWER(archive_entries.entry_path) LIKE ?1
+
+        ORDER BY
+            files.path ASC,
+            archive_entries.entry_path ASC
+
+        LIMIT 250
+        )";
+
+std::vector<SqlValue> as_values(const std::vector<std::string>& texts) {
+  return {texts.begin(), texts.end()};
+}
+
+Result<FileSearchResult> read_file_hit(const Statement& row) {
+  auto thumbnail = row.read_optional_text(5);
+  if (!thumbnail) return std::unexpected(thumbnail.error());
+  auto path = row.read_text(0);
+  if (!path) return std::unexpected(path.error());
+  auto filename = row.read_text(1);
+  if (!filename) return std::unexpected(filename.error());
+  auto extension = row.read_optional_text(2);
+  if (!extension) return std::unexpected(extension.error());
+  auto size = row.read_int64(3);
+  if (!size) return std::unexpected(size.error());
+  auto modified = row.read_int64(4);
+  if (!modified) return std::unexpected(modified.error());
+  return FileSearchResult{normalize_path(*path), std::move(*filename), std::move(*extension), *size, *modified,
+                          *thumbnail ? thumbnail_data_url(**thumbnail) : std::nullopt};
+}
+
+}  // namespace
+
+Result<std::vector<FileSearchResult>> search_files(CatalogueConnection& db, std::string_view query,
+                                                   const std::vector<std::string>& folders) {
+  const FileSearchStatement statement = build_file_search(prepare_search_text(query), folders);
+  return query_all<FileSearchResult>(db, statement.sql, as_values(statement.parameters), read_file_hit);
+}
+
+Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db, std::string_view query) {
+  const std::string pattern = "%" + prepare_search_text(query) + "%";
+  return query_all<ArchiveSearchResult>(db, kSearchArchives, {pattern},
+                                        [](const Statement& row) -> Result<ArchiveSearchResult> {
+                                          auto archive = row.read_text(0);
+                                          if (!archive) return std::unexpected(archive.error());
+                                          auto entry = row.read_text(1);
+                                          if (!entry) return std::unexpected(entry.error());
+                                          return ArchiveSearchResult{normalize_path(*archive), std::move(*entry)};
+                                        });
+}
+
+std::optional<std::string> thumbnail_data_url(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return "data:image/jpeg;base64," + base64_encode(bytes);
+}

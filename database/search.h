@@ -1,0 +1,34 @@
+#pragma once
+// The two searches behind search_files and search_archives. Read-only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/connection.h"
+
+struct FileSearchResult {
+  std::string path;
+  std::string filename;
+  std::optional<std::string> extension;
+  std::int64_t size_bytes;
+  std::int64_t modified_at;
+  std::optional<std::string> thumbnail_path;  // a data:image/jpeg;base64, URL
+};
+
+struct ArchiveSearchResult {
+  std::string archive_path;
+  std::string entry_path;
+};
+
+// Up to 250 present files whose name, path or extension holds the trimmed,
+// lower-cased query, under one of the folders (all files when the list is empty),
+// newest first.
+Result<std::vector<FileSearchResult>> search_files(CatalogueConnection& db, std::string_view query,
+                                                   const std::vector<std::string>& folders);
+Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db,
+                                                         std::string_view query);
+
+// "data:image/jpeg;base64," and the file's bytes, or nothing when it cannot be read.
+std::optional<std::string> thumbnail_data_url(const std::string& path);

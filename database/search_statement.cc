@@ -1,0 +1,61 @@
+#include "database/search_statement.h"
+
+namespace {
+
+constexpr std::string_view kSelect = R"(
+        SELECT
+            path,
+            filename,
+            extension,
+            size_bytes,
+            modified_at,
+            thumbnail_path
+        FROM files
+        WHERE deleted = 0
+        )";
+
+constexpr std::string_view kNameCondition = R"(
+            AND (
+               LOWER(filename) LIKE ?1
+                OR LOWER(path) LIKE ?1
+                OR LOWER(extension) LIKE ?1
+            )
+            )";
+
+constexpr std::string_view kOrder = R"(
+        ORDER BY
+            modified_at DESC,
+            filename ASC
+        LIMIT 250
+        )";
+
+std::string without_trailing_slashes(std::string path) {
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+FileSearchStatement build_file_search(std::string_view prepared_query, const std::vector<std::string>& folders) {
+  FileSearchStatement out;
+  out.sql = kSelect;
+  if (!prepared_query.empty()) {
+    out.sql += kNameCondition;
+    out.parameters.push_back("%" + std::string(prepared_query) + "%");
+  }
+  if (!folders.empty()) {
+    // A range instead of a LIKE prefix: '0' follows '/' in byte order, so the paths
+    // strictly between "<folder>/" and "<folder>0" are exactly those below the folder.
+    // No wildcard and no case folding can widen it to a sibling such as "<folder>2".
+    out.sql += " AND (";
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      const std::string n = "?" + std::to_string(out.parameters.size() + 1);
+      if (i > 0) out.sql += " OR ";
+      out.sql += "(path = " + n + " OR (path > " + n + " || '/' AND path < " + n + " || '0'))";
+      out.parameters.push_back(without_trailing_slashes(folders[i]));
+    }
+    out.sql += ")";
+  }
+  out.sql += kOrder;
+  return out;
+}

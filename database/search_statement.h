@@ -1,0 +1,17 @@
+#pragma once
+// Builds the file search's statement text and its parameter list. Pure, so its
+// placeholder numbering can be tested on its own.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FileSearchStatement {
+  std::string sql;
+  std::vector<std::string> parameters;  // all bound as text, in order, to ?1, ?2, ...
+};
+
+// prepared_query: the search text already trimmed and lower-cased. Each folder adds
+// one parameter: its path without trailing slashes. A file is under a folder when its
+// path equals the folder's or continues it after a '/', compared byte for byte.
+FileSearchStatement build_file_search(std::string_view prepared_query, const std::vector<std::string>& folders);

@@ -1,0 +1,70 @@
+#include "database/thumbnails.h"
+
+#include "database/statement.h"
+
+namespace {
+
+constexpr std::string_view kPendingThumbnails = R"(
+        SELECT id, path
+        FROM files
+        WHERE deleted = 0
+          AND thumbnail_path IS NULL
+          AND thumbnail_failed = 0
+          AND LOWER(COALESCE(extension, '')) IN (
+            'png',
+            'jpg',
+            'jpeg',
+            'webp'
+          )
+        ORDER BY modified_at DESC
+        LIMIT 5000
+        )";
+
+constexpr std::string_view kSetThumbnailPath = R"(
+        UPDATE files
+        SET thumbnail_path = ?1,
+        thumbnail_failed = 0
+        WHERE id = ?2
+        )";
+
+constexpr std::string_view kMarkThumbnailFailed = R"(
+        UPDATE files
+        SET thumbnail_failed = 1
+        WHERE id = ?1
+        )";
+
+// archive_entries goes first: its rows point at files. Each DELETE commits on its own.
+constexpr std::string_view kClearCatalogue[] = {
+    "DELETE FROM archive_entries;",
+    "DELETE FROM files;",
+    "DELETE FROM folders;",
+    "DELETE FROM scan_roots;",
+};
+
+}  // namespace
+
+Result<std::vector<PendingThumbnail>> get_pending_thumbnails(CatalogueConnection& db) {
+  return query_all<PendingThumbnail>(db, kPendingThumbnails, {},
+                                     [](const Statement& row) -> Result<PendingThumbnail> {
+                                       auto id = row.read_int64(0);
+                                       if (!id) return std::unexpected(id.error());
+                                       auto path = row.read_text(1);
+                                       if (!path) return std::unexpected(path.error());
+                                       return PendingThumbnail{*id, normalize_path(*path)};
+                                     });
+}
+
+Status set_thumbnail_path(CatalogueConnection& db, std::int64_t id, std::string_view thumbnail_path) {
+  return execute_statement(db, kSetThumbnailPath, {std::string(thumbnail_path), id});
+}
+
+Status mark_thumbnail_failed(CatalogueConnection& db, std::int64_t id) {
+  return execute_statement(db, kMarkThumbnailFailed, {id});
+}
+
+Status clear_catalogue(CatalogueConnection& db) {
+  for (std::string_view statement : kClearCatalogue) {
+    if (auto done = execute_statement(db, statement); !done) return done;
+  }
+  return {};
+}

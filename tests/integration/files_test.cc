@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "database/files.h"
+#include "database/statement.h"
+#include "tests/integration/catalogue_helpers.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+struct Row {
+  std::string filename, extension, size, modified, indexed, deleted, thumbnail;
+};
+
+Row row_of(CatalogueConnection& db, const std::string& path) {
+  auto texts = column_texts(db,
+      "SELECT filename || '|' || IFNULL(extension,'NULL') || '|' || size_bytes || '|' || modified_at || '|' ||"
+      " indexed_at || '|' || deleted || '|' || IFNULL(thumbnail_path,'NULL') FROM files WHERE path = '" + path + "'");
+  EXPECT_EQ(texts.size(), 1u) << path;
+  Row r;
+  std::stringstream parts(texts.empty() ? "" : texts[0]);
+  std::getline(parts, r.filename, '|');
+  std::getline(parts, r.extension, '|');
+  std::getline(parts, r.size, '|');
+  std::getline(parts, r.modified, '|');
+  std::getline(parts, r.indexed, '|');
+  std::getline(parts, r.deleted, '|');
+  std::getline(parts, r.thumbnail, '|');
+  return r;
+}
+
+}  // namespace
+
+TEST(UpsertFile, InsertsLeavesUnchangedRefreshesAndRevives) {
+  Sandbox sandbox;
+  auto db = open_or_die();
+  ASSERT_TRUE(upsert_file(db, entry("/p/a.JPG", 100, 5)));
+  Row inserted = row_of(db, "/p/a.JPG");
+  EXPECT_EQ(inserted.filename, "a.JPG");
+  EXPECT_EQ(inserted.extension, "jpg");
+  EXPECT_EQ(inserted.deleted, "0");
+  EXPECT_EQ(inserted.thumbnail, "NULL");
+  EXPECT_NEAR(std::stoll(inserted.indexed), std::time(nullptr), 5);
+
+  // A marker in indexed_at and thumbnail_path shows whether a later upsert wrote the row.
+  exec_sql(db, "UPDATE files SET indexed_at = 1, thumbnail_path = '/t/file_1.jpg'");
+  ASSERT_TRUE(upsert_file(db, entry("/p/a.JPG", 100, 5)));
+  EXPECT_EQ(row_of(db, "/p/a.JPG").indexed, "1") << "an unchanged file must not be written";
+
+  ASSERT_TRUE(upsert_file(db, entry("/p/a.JPG", 200, 5)));  // touched: new time, same size
+  Row touched = row_of(db, "/p/a.JPG");
+  EXPECT_EQ(touched.modified, "200");
+  EXPECT_NE(touched.indexed, "1");
+  EXPECT_EQ(touched.thumbnail, "/t/file_1.jpg") << "a changed picture keeps its thumbnail";
+
+  exec_sql(db, "UPDATE files SET indexed_at = 1, deleted = 1");
+  ASSERT_TRUE(upsert_file(db, entry("/p/a.JPG", 200, 5)));  // same size and time, but revived
+  Row revived = row_of(db, "/p/a.JPG");
+  EXPECT_EQ(revived.deleted, "0");
+  EXPECT_NE(revived.indexed, "1");
+
+  // The verbatim prefix is removed on storing, so both spellings share one row.
+  ASSERT_TRUE(upsert_file(db, entry(R"(\\?\/p/a.JPG)", 200, 5)));
+  EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files"), 1);
+}
+
+TEST(UpsertFile, ThePreparedOnceFormWritesTheSameRows) {
+  Sandbox sandbox;
+  auto db = open_or_die();
+  {
+    auto upserter = FileUpserter::prepare(db);
+    ASSERT_TRUE(upserter);
+    ASSERT_TRUE(upserter->upsert(entry("/p/notes.", 1, 2)));
+    ASSERT_TRUE(upserter->upsert(entry("/p/.gitignore", 1, 2)));
+    exec_sql(db, "UPDATE files SET indexed_at = 1");
+    ASSERT_TRUE(upserter->upsert(entry("/p/notes.", 1, 2)));  // unchanged
+    ASSERT_TRUE(upserter->upsert(entry("/p/.gitignore", 1, 3)));  // changed size
+  }
+  EXPECT_EQ(row_of(db, "/p/notes.").extension, "");
+  EXPECT_EQ(row_of(db, "/p/notes.").indexed, "1");
+  EXPECT_EQ(row_of(db, "/p/.gitignore").extension, "NULL");
+  EXPECT_EQ(row_of(db, "/p/.gitignore").size, "3");
+}
+
+TEST(Sweep, FlagsEveryPresentRowWhoseFileIsGone) {
+  Sandbox sandbox;
+  auto db = open_or_die();
+  const auto kept = sandbox.write_file("tree/kept.txt", "x");
+  const auto gone = sandbox.write_file("tree/gone.txt", "x");
+  std::filesystem::create_symlink(kept, sandbox.dir() / "tree" / "link-to-kept");
+  std::filesystem::create_symlink(sandbox.dir() / "nowhere", sandbox.dir() / "tree" / "dangling");
+  for (const auto& p : {kept, gone, sandbox.dir() / "tree" / "link-to-kept", sandbox.dir() / "tree" / "dangling"}) {
+    ASSERT_TRUE(upsert_file(db, entry(p.string())));
+  }
+  ASSERT_TRUE(upsert_file(db, entry("/somewhere/never/was.txt")));
+  std::filesystem::remove(gone);
+
+  ASSERT_TRUE(mark_missing_files_deleted(db));
+  EXPECT_EQ(column_texts(db, "SELECT filename FROM files WHERE deleted = 1 ORDER BY filename"),
+            (std::vector<std::string>{"dangling", "gone.txt", "was.txt"}));
+}
+
+// Thousands of vanished files are flagged in batches; every one of them must end up
+// flagged and committed, and present files must stay present.
+TEST(Sweep, FlagsManyRowsAcrossBatches) {
+  Sandbox sandbox;
+  auto db = open_or_die();
+  const auto present = sandbox.write_file("present.txt", "x");
+  exec_sql(db, "BEGIN");
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_TRUE(upsert_file(db, entry("/gone/file" + std::to_string(i) + ".txt")));
+    if (i == 2500) {
+      ASSERT_TRUE(upsert_file(db, entry(present.string())));
+    }
+  }
+  exec_sql(db, "COMMIT");
+  ASSERT_TRUE(mark_missing_files_deleted(db));
+  auto reader = open_or_die();  // what another connection sees is committed
+  EXPECT_EQ(single_int(reader, "SELECT COUNT(*) FROM files WHERE deleted = 1"), 5000);
+  EXPECT_EQ(column_texts(reader, "SELECT path FROM files WHERE deleted = 0"),
+            (std::vector<std::string>{present.string()}));
+}
+
+TEST(Sweep, AFailingRowEndsTheSweepButKeepsWhatWasFlaggedBefore) {
+  Sandbox sandbox;
+  auto db = open_or_die();
+  exec_sql(db, "BEGIN");
+  for (int i = 0; i < 3000; ++i) ASSERT_TRUE(upsert_file(db, entry("/gone/f" + std::to_string(i))));
+  exec_sql(db, "COMMIT");
+  // A row written by another tool with a path that is no text.
+  exec_sql(db, "INSERT INTO files (path, filename) VALUES (CAST(x'2fff' AS TEXT), 'bad')");
+  auto swept = mark_missing_files_deleted(db);
+  ASSERT_FALSE(swept);
+  EXPECT_EQ(swept.error().text, "Conversion error from type Text at index: 1, invalid utf-8 sequence of 1 bytes from index 1");
+  EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files WHERE deleted = 1"), 3000);
+}

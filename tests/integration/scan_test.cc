@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "app/jobs/walk.h"
+#include "database/files.h"
+#include "tests/integration/catalogue_helpers.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> paths_of(const std::vector<FileEntry>& entries) {
+  std::vector<std::string> out;
+  for (const auto& e : entries) out.push_back(e.path);
+  return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Starts a scan and waits for its final status event.
+void scan_and_wait(TestApp& app, const fs::path& folder) {
+  const std::size_t from = app.sink->events().size();
+  ASSERT_EQ(app.call("scan_folder", Json{{"path", folder.string()}}.dump()), "null");
+  ASSERT_TRUE(app.sink->wait_for_status("scan-status", false, from));
+}
+
+std::vector<std::string> texts_from(const TestApp& app, std::size_t from) {
+  auto all = app.sink->progress_texts();
+  return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+}
+
+}  // namespace
+
+TEST(Walk, FindsRegularFilesOnlyAndNeverFollowsLinksBelowTheRoot) {
+  Sandbox sandbox;
+  const fs::path root = sandbox.dir() / "tree";
+  sandbox.write_file("tree/top.txt", "1");
+  sandbox.write_file("tree/a/one.jpg", "22");
+  sandbox.write_file("tree/a/b/c/deep.bin", "333");
+  sandbox.write_file("tree/Ünïcödé ✓/naïve.TXT", "4444");
+  fs::create_directories(root / "empty");
+  sandbox.write_file("outside/secret.txt", "x");
+  fs::create_directory_symlink(sandbox.dir() / "outside", root / "link-to-folder");
+  fs::create_symlink(root / "top.txt", root / "link-to-file");
+  // Names that are not UTF-8 cannot be stored as text paths: left out with their contents.
+  sandbox.write_file("tree/bad\xff.txt", "x");
+  sandbox.write_file("tree/dir\xfe/inside.txt", "x");
+  ASSERT_EQ(mkfifo((root / "a" / "pipe").c_str(), 0600), 0);
+
+  const auto entries = collect_files(root.string());
+  EXPECT_EQ(sorted(paths_of(entries)),
+            sorted({(root / "top.txt").string(), (root / "a/one.jpg").string(), (root / "a/b/c/deep.bin").string(),
+                    (root / "Ünïcödé ✓/naïve.TXT").string()}));
+  for (const auto& e : entries) {
+    if (e.filename != "naïve.TXT") continue;
+    struct stat info;
+    ASSERT_EQ(::stat(e.path.c_str(), &info), 0);
+    EXPECT_EQ(e.extension, "txt");
+    EXPECT_EQ(e.size_bytes, 4u);
+    EXPECT_EQ(e.modified_at, info.st_mtim.tv_sec);
+  }
+}
+
+TEST(Walk, TimesBefore1970BecomeZero) {
+  Sandbox sandbox;
+  const auto old = sandbox.write_file("tree/old.txt", "x");
+  const timespec times[2] = {{-86400, 0}, {-86400, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+  const auto entries = collect_files((sandbox.dir() / "tree").string());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].modified_at, 0);
+}
+
+TEST(Walk, WalksEachSubfolderAsSoonAsItIsMet) {
+  Sandbox sandbox;
+  const fs::path root = sandbox.dir() / "tree";
+  for (const char* p : {"x1", "x2", "s/y1", "s/y2", "s/t/z1", "s/t/z2", "s/u/w", "r/q", "x3"}) {
+    sandbox.write_file(fs::path("tree") / p, "");
+  }
+  const auto paths = paths_of(collect_files(root.string()));
+  ASSERT_EQ(paths.size(), 9u);
+  // Depth first: the files under any folder form one unbroken run of the list.
+  for (const char* folder : {"/s/", "/s/t/", "/s/u/", "/r/"}) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (paths[i].find(root.string() + folder) == 0) at.push_back(i);
+    }
+    ASSERT_FALSE(at.empty());
+    EXPECT_EQ(at.back() - at.front() + 1, at.size()) << folder;
+  }
+}
+
+TEST(Walk, FollowsTheRootAndTakesAFileOrNothing) {
+  Sandbox sandbox;
+  sandbox.write_file("real/in.txt", "x");
+  fs::create_directory_symlink(sandbox.dir() / "real", sandbox.dir() / "root-link");
+  EXPECT_EQ(paths_of(collect_files((sandbox.dir() / "root-link").string())),
+            (std::vector<std::string>{(sandbox.dir() / "root-link" / "in.txt").string()}));
+  const auto single = collect_files((sandbox.dir() / "real" / "in.txt").string());
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(single[0].filename, "in.txt");
+  EXPECT_TRUE(collect_files((sandbox.dir() / "missing").string()).empty());
+}
+
+// Root reads every folder whatever its mode, so the unreadable folder is walked by a
+// child process that gives up root first.
+TEST(Walk, SkipsAFolderThatCannotBeOpened) {
+  Sandbox sandbox;
+  const fs::path root = sandbox.dir() / "tree";
+  sandbox.write_file("tree/open/a.txt", "x");
+  sandbox.write_file("tree/closed/b.txt", "x");
+  fs::permissions(sandbox.dir(), fs::perms::all);
+  for (const auto& p : fs::recursive_directory_iterator(sandbox.dir())) {
+    fs::permissions(p.path(), p.is_directory() ? fs::perms::all : fs::perms::owner_all | fs::perms::others_read);
+  }
+  fs::permissions(root / "closed", fs::perms::none);
+
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(2);
+    std::string found;
+    for (const auto& e : collect_files(root.string())) found += e.path + "\n";
+    if (write(pipe_fds[1], found.data(), found.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string found;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) found.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(found, (root / "open" / "a.txt").string() + "\n");
+}
+
+TEST(ScanJob, IndexesATreeWithItsTextsAndFinalStatus) {
+  Sandbox sandbox;
+  TestApp app;
+  const fs::path root = sandbox.dir() / "photos";
+  sandbox.write_file("photos/a.png", "1");
+  sandbox.write_file("photos/sub/b.JPG", "22");
+  scan_and_wait(app, root);
+
+  EXPECT_EQ(app.sink->events(), (std::vector<RecordedEvent>{
+                                    {"scan-status", R"({"running":true})"},
+                                    {"scan-progress", "\"Scanning " + root.string() + "\""},
+                                    {"scan-progress", R"("Found 2 files")"},
+                                    {"scan-progress", R"("Indexed 1 / 2")"},
+                                    {"scan-progress", R"("Indexed 2 / 2")"},
+                                    {"scan-progress", R"("Scan complete")"},
+                                    {"scan-status", R"({"running":false})"},
+                                }));
+  EXPECT_EQ(app.call("get_folders"), Json::array({{{"id", 1}, {"path", root.string()}}}).dump());
+  auto db = open_or_die();
+  EXPECT_EQ(column_texts(db, "SELECT filename || ':' || extension || ':' || size_bytes FROM files ORDER BY filename"),
+            (std::vector<std::string>{"a.png:png:1", "b.JPG:jpg:2"}));
+  EXPECT_FALSE(app.handle.state->scan_running.load());
+}
+
+TEST(ScanJob, AMissingOrEmptyFolderIsListedAndFindsNothing) {
+  Sandbox sandbox;
+  TestApp app;
+  fs::create_directories(sandbox.dir() / "empty");
+  for (const fs::path& folder : {sandbox.dir() / "empty", sandbox.dir() / "missing"}) {
+    const std::size_t from = app.sink->progress_texts().size();
+    scan_and_wait(app, folder);
+    EXPECT_EQ(texts_from(app, from),
+              (std::vector<std::string>{"Scanning " + folder.string(), "Found 0 files", "Scan complete"}));
+  }
+  EXPECT_EQ(Json::parse(app.call("get_folders")).size(), 2u);
+}
+
+TEST(ScanJob, ARescanRefreshesChangedAddsNewAndFlagsRemovedFiles) {
+  Sandbox sandbox;
+  TestApp app;
+  const fs::path root = sandbox.dir() / "docs";
+  sandbox.write_file("docs/same.txt", "same");
+  sandbox.write_file("docs/changed.txt", "old");
+  sandbox.write_file("docs/removed.txt", "bye");
+  sandbox.write_file("elsewhere/other.txt", "x");
+  scan_and_wait(app, root);
+  scan_and_wait(app, sandbox.dir() / "elsewhere");
+  {
+    auto db = open_or_die();
+    exec_sql(db, "UPDATE files SET indexed_at = 1");
+  }
+  sandbox.write_file("docs/changed.txt", "longer now");
+  sandbox.write_file("docs/added.txt", "new");
+  fs::remove(root / "removed.txt");
+  fs::remove(sandbox.dir() / "elsewhere" / "other.txt");  // under another folder: swept too
+  scan_and_wait(app, root);
+
+  auto db = open_or_die();
+  EXPECT_EQ(column_texts(db, "SELECT filename || ' deleted=' || deleted || ' rewritten=' || (indexed_at > 1)"
+                             " FROM files ORDER BY filename"),
+            (std::vector<std::string>{"added.txt deleted=0 rewritten=1", "changed.txt deleted=0 rewritten=1",
+                                      "other.txt deleted=1 rewritten=0", "removed.txt deleted=1 rewritten=0",
+                                      "same.txt deleted=0 rewritten=0"}));
+}
+
+TEST(ScanJob, AStopCommitsWhatWasIndexedAndSkipsTheSweep) {
+  Sandbox sandbox;
+  TestApp app;
+  for (int i = 0; i < 1200; ++i) sandbox.write_file("big/f" + std::to_string(i) + ".txt", "x");
+  {
+    auto db = open_or_die();
+    ASSERT_TRUE(upsert_file(db, entry("/vanished/long/ago.txt")));
+  }
+  // The stop arrives right after the first file was indexed and reported.
+  app.sink->on_event([&](const RecordedEvent& e) {
+    if (e.payload == R"("Indexed 1 / 1200")") (void)app.call("stop_scan");
+  });
+  scan_and_wait(app, sandbox.dir() / "big");
+  const auto texts = app.sink->progress_texts();
+  EXPECT_EQ(std::vector<std::string>(texts.end() - 3, texts.end()),
+            (std::vector<std::string>{"Indexed 1 / 1200", "Stopping scan...", "Scan stopped"}));
+  auto db = open_or_die();
+  EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files WHERE path LIKE '%/big/%'"), 1);
+  EXPECT_EQ(single_int(db, "SELECT deleted FROM files WHERE path = '/vanished/long/ago.txt'"), 0);
+  EXPECT_FALSE(app.handle.state->scan_stop_requested.load());
+}
+
+TEST(ScanJob, ASecondScanIsRefusedWhileOneRuns) {
+  Sandbox sandbox;
+  TestApp app;
+  sandbox.write_file("first/a.txt", "x");
+  sandbox.write_file("second/b.txt", "x");
+  Gate gate;
+  app.sink->on_event([&](const RecordedEvent& e) {
+    if (e.payload == R"("Found 1 files")") gate.wait();
+  });
+  ASSERT_EQ(app.call("scan_folder", Json{{"path", (sandbox.dir() / "first").string()}}.dump()), "null");
+  ASSERT_TRUE(gate.wait_until_reached());
+  const std::size_t from = app.sink->events().size();
+  EXPECT_EQ(app.call("scan_folder", Json{{"path", (sandbox.dir() / "second").string()}}.dump()), "null");
+  auto events = app.sink->events();
+  EXPECT_EQ(std::vector<RecordedEvent>(events.begin() + static_cast<std::ptrdiff_t>(from), events.end()),
+            (std::vector<RecordedEvent>{{"scan-status", R"({"running":true})"},
+                                        {"scan-progress", R"("Scan already running")"}}));
+  gate.open();
+  ASSERT_TRUE(app.sink->wait_for_status("scan-status", false));
+  EXPECT_EQ(app.call("search_files", R"({"query":"b.txt"})"), "[]");
+  EXPECT_EQ(Json::parse(app.call("get_folders")).size(), 1u);
+}

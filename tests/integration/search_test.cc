@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "database/files.h"
+#include "database/search.h"
+#include "tests/integration/catalogue_helpers.h"
+#include "tests/support/sandbox.h"
+
+namespace {
+
+// A small catalogue that shows the matching rules: names, paths, extensions, a
+// sibling folder, wildcard characters and letter case in folder names.
+class SearchCatalogue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_.emplace(open_or_die());
+    const std::pair<const char*, std::int64_t> files[] = {
+        {"/data/a/Catalog.PDF", 900}, {"/data/a/cats/x.txt", 800}, {"/data/a/ä.txt", 700},
+        {"/data/a/Ä.txt", 700},       {"/data/a/pic.jpg", 600},    {"/data/a/jpgnotes.txt", 500},
+        {"/data/a/deleted.txt", 450}, {"/data/ab/sibling.txt", 400}, {"/data/a_b/under.txt", 300},
+        {"/data/aXb/wild.txt", 200},  {"/data/A/upper.txt", 100},  {"/data/a/B.txt", 700},
+    };
+    for (const auto& [path, modified] : files) ASSERT_TRUE(upsert_file(*db_, entry(path, modified)));
+    exec_sql(*db_, "UPDATE files SET deleted = 1 WHERE filename = 'deleted.txt'");
+  }
+
+  std::vector<std::string> names(const std::string& query, const std::vector<std::string>& folders) {
+    auto hits = search_files(*db_, query, folders);
+    EXPECT_TRUE(hits) << hits.error().text;
+    std::vector<std::string> out;
+    if (hits) {
+      for (const auto& h : *hits) out.push_back(h.filename);
+    }
+    return out;
+  }
+
+  Sandbox sandbox_;
+  std::optional<CatalogueConnection> db_;
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(SearchCatalogue, MatchesNamePathOrExtensionUnderTheListedFolders) {
+  const std::vector<std::string> listed{"/data/a", "/data/a_b"};
+  struct Case {
+    std::string query;
+    std::vector<std::string> folders;
+    Names expected;
+  };
+  const Case cases[] = {
+      // Empty text: the newest present files; equal times by name in byte order.
+      {"", listed, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "under.txt"}},
+      {"   ", listed, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "under.txt"}},
+      {" Cat ", listed, {"Catalog.PDF", "x.txt"}},  // ASCII case ignored; "/cats/" in a path
+      {"ä", listed, {"ä.txt"}},                       // non-ASCII capitals are never matched
+      {"Ä", listed, {"ä.txt"}},
+      {"jpg", listed, {"pic.jpg", "jpgnotes.txt"}},
+      {"_", listed, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "under.txt"}},
+      {"%", listed, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "under.txt"}},
+      {"deleted", listed, {}},
+      // A folder filter is exact: no sibling, no wildcard, no case folding.
+      {"sibling", listed, {}},
+      {"wild", listed, {}},
+      {"upper", listed, {}},
+      {"sibling", {"/data/a/", "/data/ab/"}, {"sibling.txt"}},
+      {"wild", {"/"}, {"wild.txt"}},
+      {"upper", {"/data/A"}, {"upper.txt"}},
+      // No folder listed: no limit at all.
+      {"t", {}, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "sibling.txt", "under.txt",
+                 "wild.txt", "upper.txt"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names(c.query, c.folders), c.expected) << "query '" << c.query << "'";
+}
+
+TEST_F(SearchCatalogue, AFolderThatNamesAFileFindsThatFile) {
+  EXPECT_EQ(names("", {"/data/a/pic.jpg"}), (Names{"pic.jpg"}));
+}
+
+TEST_F(SearchCatalogue, ReturnsTheNewest250) {
+  exec_sql(*db_, "BEGIN");
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(upsert_file(*db_, entry("/bulk/f" + std::to_string(i), 10000 + i)));
+  exec_sql(*db_, "COMMIT");
+  auto hits = search_files(*db_, "bulk", {});
+  ASSERT_TRUE(hits);
+  ASSERT_EQ(hits->size(), 250u);
+  EXPECT_EQ(hits->front().filename, "f299");
+  EXPECT_EQ(hits->back().filename, "f50");
+}
+
+TEST_F(SearchCatalogue, CarriesThumbnailsInlineAndSkipsMissingOnes) {
+  const auto thumb = sandbox_.write_file("thumbs/file_1.jpg", std::string("\xff\xd8\xff", 3));
+  exec_sql(*db_, "UPDATE files SET thumbnail_path = '" + thumb.string() + "' WHERE filename = 'pic.jpg'");
+  exec_sql(*db_, "UPDATE files SET thumbnail_path = '/no/such/file_2.jpg' WHERE filename = 'Catalog.PDF'");
+  auto hits = search_files(*db_, "", {"/data/a"});
+  ASSERT_TRUE(hits);
+  for (const auto& h : *hits) {
+    if (h.filename == "pic.jpg") {
+      EXPECT_EQ(h.thumbnail_path, "data:image/jpeg;base64,/9j/");
+      EXPECT_EQ(h.extension, "jpg");
+      EXPECT_EQ(h.size_bytes, 10);
+      EXPECT_EQ(h.modified_at, 600);
+      EXPECT_EQ(h.path, "/data/a/pic.jpg");
+    } else {
+      EXPECT_EQ(h.thumbnail_path, std::nullopt) << h.filename;
+    }
+  }
+  // The stored path of the missing thumbnail is left as it was.
+  EXPECT_EQ(column_texts(*db_, "SELECT thumbnail_path FROM files WHERE filename = 'Catalog.PDF'"),
+            (Names{"/no/such/file_2.jpg"}));
+}
+
+TEST_F(SearchCatalogue, FailsWholeOnABadRowOrAnOverlongPattern) {
+  exec_sql(*db_, "INSERT INTO files (path, filename, modified_at) VALUES ('/data/a/nosize', 'nosize', 1)");
+  auto hits = search_files(*db_, "", {});
+  ASSERT_FALSE(hits);
+  EXPECT_EQ(hits.error().text, "Invalid column type Null at index: 3, name: size_bytes");
+
+  auto too_long = search_files(*db_, std::string(50001, 'x'), {});
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error().text, "LIKE or GLOB pattern too complex");
+}
+
+TEST_F(SearchCatalogue, ArchiveSearchMatchesEntryPathsInOrder) {
+  auto none = search_archives(*db_, "");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  exec_sql(*db_,
+           "INSERT INTO archive_entries (archive_file_id, entry_path) SELECT id, 'Docs/Readme.md' FROM files"
+           " WHERE filename = 'pic.jpg';"
+           "INSERT INTO archive_entries (archive_file_id, entry_path) SELECT id, 'docs/a.txt' FROM files"
+           " WHERE filename = 'pic.jpg';");
+  auto hits = search_archives(*db_, " DOCS ");
+  ASSERT_TRUE(hits);
+  ASSERT_EQ(hits->size(), 2u);
+  EXPECT_EQ((*hits)[0].entry_path, "Docs/Readme.md");
+  EXPECT_EQ((*hits)[1].entry_path, "docs/a.txt");
+  EXPECT_EQ((*hits)[0].archive_path, "/data/a/pic.jpg");
+}

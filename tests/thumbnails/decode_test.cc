@@ -1,0 +1,198 @@
+// Reading real picture files into thumbnail-sized pictures: the decoder chosen by the
+// file name, the layouts kept, and damaged or hostile files refused without harm.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/jobs/thumbnails/decode.h"
+#include "app/jobs/thumbnails/scaled_picture.h"
+#include "tests/support/sandbox.h"
+#include "tests/thumbnails/picture_files.h"
+
+namespace {
+
+// The samples of the pixel at x, y.
+std::vector<std::uint16_t> pixel(const Picture& p, std::uint32_t x, std::uint32_t y) {
+  const auto* at = p.samples.data() + (std::size_t(y) * p.size.width + x) * p.channels;
+  return {at, at + p.channels};
+}
+
+void expect_close(const std::vector<std::uint16_t>& got, const std::vector<std::uint16_t>& want, int tolerance,
+                  const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << " channel " << i;
+}
+
+class DecodeTest : public ::testing::Test {
+ protected:
+  Sandbox sandbox;
+  std::filesystem::path file(const std::string& name) { return sandbox.dir() / "pictures" / name; }
+};
+
+TEST_F(DecodeTest, ScalesEachFormatToTheThumbnailSize) {
+  struct Case {
+    std::string name;
+    TestPicture picture;
+    PictureSize expected;
+  };
+  const std::vector<std::uint16_t> orange = {200, 120, 40};
+  std::vector<Case> cases = {
+      {"photo.jpg", solid_picture(4000, 3000, orange), {180, 135}},
+      {"wide.png", solid_picture(100, 50, orange), {180, 90}},
+      {"strip.png", solid_picture(3, 1000, orange), {1, 180}},
+      {"tall.webp", solid_picture(200, 300, orange), {120, 180}},
+      {"UPPER.JPEG", solid_picture(360, 240, orange), {180, 120}},
+      {"Mixed.WebP", solid_picture(90, 90, orange), {180, 180}},
+  };
+  for (const Case& c : cases) {
+    const auto path = file(c.name);
+    const std::string extension = path.extension().string();
+    if (extension == ".png") write_png(path, c.picture);
+    if (extension == ".jpg" || extension == ".JPEG") write_jpeg(path, c.picture);
+    if (extension == ".webp" || extension == ".WebP") write_webp(path, c.picture);
+
+    const Result<Picture> scaled = load_scaled_picture(path);
+    ASSERT_TRUE(scaled) << c.name << ": " << scaled.error().text;
+    EXPECT_EQ(scaled->size, c.expected) << c.name;
+    EXPECT_EQ(scaled->channels, 3) << c.name;
+    EXPECT_EQ(scaled->bits, 8) << c.name;
+    // Red stays red: the channel order survives every decoder.
+    expect_close(pixel(*scaled, c.expected.width / 2, c.expected.height / 2), orange, 4, c.name);
+  }
+}
+
+TEST_F(DecodeTest, KeepsGreyAlphaAndSixteenBitLayouts) {
+  struct Case {
+    std::string name;
+    TestPicture picture;
+    int channels;
+    int bits;
+  };
+  const std::vector<Case> cases = {
+      {"grey.jpg", solid_picture(64, 64, {90}), 1, 8},
+      {"grey.png", solid_picture(64, 64, {90}), 1, 8},
+      {"grey-alpha.png", solid_picture(64, 64, {90, 128}), 2, 8},
+      {"rgba.png", solid_picture(64, 64, {10, 20, 30, 0}), 4, 8},
+      {"deep.png", solid_picture(64, 64, {65535, 255, 32768}, 16), 3, 16},
+      {"deep-grey-alpha.png", solid_picture(64, 64, {1000, 65535}, 16), 2, 16},
+      {"rgba.webp", solid_picture(64, 64, {10, 20, 30, 0}), 4, 8},
+  };
+  for (const Case& c : cases) {
+    const auto path = file(c.name);
+    if (path.extension() == ".png") write_png(path, c.picture);
+    if (path.extension() == ".jpg") write_jpeg(path, c.picture);
+    if (path.extension() == ".webp") write_webp(path, c.picture, /*lossless=*/true);
+    const Result<Picture> scaled = load_scaled_picture(path);
+    ASSERT_TRUE(scaled) << c.name << ": " << scaled.error().text;
+    EXPECT_EQ(scaled->channels, c.channels) << c.name;
+    EXPECT_EQ(scaled->bits, c.bits) << c.name;
+    const std::vector<std::uint16_t> want(c.picture.samples.begin(), c.picture.samples.begin() + c.channels);
+    // Fully transparent pixels keep the colour they store.
+    expect_close(pixel(*scaled, 90, 90), want, c.name == "grey.jpg" ? 2 : 0, c.name);
+  }
+}
+
+TEST_F(DecodeTest, InterlacedAndProgressiveFilesGiveTheSamePicture) {
+  const TestPicture photo = photo_like_picture(640, 400, 3);
+  write_png(file("plain.png"), photo);
+  write_png(file("interlaced.png"), photo, /*interlaced=*/true);
+  const auto plain = load_scaled_picture(file("plain.png"));
+  const auto interlaced = load_scaled_picture(file("interlaced.png"));
+  ASSERT_TRUE(plain && interlaced);
+  EXPECT_EQ(plain->samples, interlaced->samples);
+
+  write_jpeg(file("sequential.jpg"), photo, {.quality = 95});
+  write_jpeg(file("progressive.jpg"), photo, {.quality = 95, .progressive = true});
+  const auto sequential = load_scaled_picture(file("sequential.jpg"));
+  const auto progressive = load_scaled_picture(file("progressive.jpg"));
+  ASSERT_TRUE(sequential && progressive);
+  EXPECT_EQ(progressive->size, (PictureSize{180, 113}));
+  // The same coefficients, read in another order.
+  EXPECT_EQ(sequential->samples, progressive->samples);
+}
+
+// Returns the bytes with the 16-bit big-endian value at offset replaced.
+std::string with_u16(std::string bytes, std::size_t offset, std::uint16_t value) {
+  bytes[offset] = static_cast<char>(value >> 8);
+  bytes[offset + 1] = static_cast<char>(value & 0xFF);
+  return bytes;
+}
+
+std::uint32_t crc32_of(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+TEST_F(DecodeTest, RefusesDamagedAndHostileFiles) {
+  const TestPicture photo = photo_like_picture(320, 240, 5);
+  write_jpeg(file("good.jpg"), photo);
+  write_png(file("good.png"), photo);
+  write_webp(file("good.webp"), photo);
+  write_webp(file("tiny.webp"), solid_picture(1, 1, {1, 2, 3, 255}), /*lossless=*/true);
+  const std::string jpeg = read_bytes(file("good.jpg"));
+  const std::string png = read_bytes(file("good.png"));
+  const std::string webp = read_bytes(file("good.webp"));
+
+  // Where the JPEG's frame header stores its height and width.
+  const std::size_t sof = jpeg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  // A PNG declaring 100000 x 100000 pixels, its header checksum made right again.
+  std::string huge_png = png;
+  for (std::size_t at : {16u, 20u}) {
+    huge_png[at] = 0;
+    huge_png[at + 1] = char(0x01);
+    huge_png[at + 2] = char(0x86);
+    huge_png[at + 3] = char(0xA0);
+  }
+  const std::uint32_t crc = crc32_of(huge_png.substr(12, 17));
+  for (int i = 0; i < 4; ++i) huge_png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  // A lossless WebP declaring 16384 x 16384 (14 bits each of width - 1, height - 1).
+  std::string huge_webp = read_bytes(file("tiny.webp"));
+  const std::size_t vp8l = huge_webp.find("VP8L");
+  ASSERT_NE(vp8l, std::string::npos);
+  huge_webp[vp8l + 9] = char(0xFF);
+  huge_webp[vp8l + 10] = char(0xFF);
+  huge_webp[vp8l + 11] = char(0xFF);
+  huge_webp[vp8l + 12] = char((huge_webp[vp8l + 12] & 0xF0) | 0x0F);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {"truncated.jpg", jpeg.substr(0, jpeg.size() * 6 / 10)},
+      {"truncated.png", png.substr(0, png.size() * 6 / 10)},
+      {"truncated.webp", webp.substr(0, webp.size() * 6 / 10)},
+      {"jpeg-inside.png", jpeg},
+      {"png-inside.jpg", png},
+      {"png-inside.webp", png},
+      {"empty.jpeg", ""},
+      {"noise.jpg", std::string(5000, '\x5A')},
+      {"huge.jpg", with_u16(with_u16(jpeg, sof + 5, 60000), sof + 7, 60000)},
+      {"huge.png", huge_png},
+      {"huge.webp", huge_webp},
+      {"picture.gif", jpeg},
+  };
+  for (const auto& [name, bytes] : cases) {
+    write_bytes(file(name), bytes);
+    const Result<Picture> scaled = load_scaled_picture(file(name));
+    EXPECT_FALSE(scaled) << name;
+  }
+  EXPECT_FALSE(load_scaled_picture(file("missing.png")));
+  // The sound originals decode, so the failures above are the damage's doing.
+  EXPECT_TRUE(load_scaled_picture(file("good.jpg")));
+  EXPECT_TRUE(load_scaled_picture(file("good.png")));
+  EXPECT_TRUE(load_scaled_picture(file("good.webp")));
+}
+
+TEST(DecodeMemoryLimit, RefusesPicturesAboveHalfAGibibyte) {
+  EXPECT_TRUE(check_decode_size(16384, 8192, 4, 1));  // exactly 536,870,912 bytes
+  EXPECT_FALSE(check_decode_size(16384, 8193, 4, 1));
+  EXPECT_TRUE(check_decode_size(8192, 8192, 4, 2));
+  EXPECT_FALSE(check_decode_size(8192, 8193, 4, 2));
+  EXPECT_FALSE(check_decode_size(0xFFFFFFFF, 0xFFFFFFFF, 4, 2));  // no overflow
+  EXPECT_FALSE(check_decode_size(0, 10, 3, 1));
+}
+
+}  // namespace

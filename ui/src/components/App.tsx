@@ -1,0 +1,69 @@
+import { useEffect, useMemo, useState } from 'preact/hooks';
+import type { Bridge } from '../bridge';
+import { createActions } from '../store/actions';
+import { connectHost } from '../store/connectHost';
+import { createStore, useStoreState } from '../store/store';
+import { isBusy } from '../state/busyRule';
+import { RESET_TICK_MS } from '../state/resetConfirm';
+import { visibleFiles } from '../state/results';
+import { initialUiState } from '../state/uiState';
+import styles from './App.module.css';
+import { DropOverlay } from './DropOverlay';
+import { ArchiveSection } from './Results/ArchiveSection';
+import { FilesSection } from './Results/FilesSection';
+import { PreviewOverlay } from './Results/PreviewOverlay';
+import { EmptyDropZone } from './Search/EmptyDropZone';
+import { SearchHeader } from './Search/SearchHeader';
+import { Sidebar } from './Sidebar/Sidebar';
+
+interface Props {
+  bridge: Bridge;
+  /** The clock in milliseconds; the reset confirmation reads it. */
+  now: () => number;
+}
+
+export function App({ bridge, now }: Props) {
+  const [store] = useState(() => createStore(initialUiState(now())));
+  const [actions] = useState(() =>
+    createActions(store, bridge, { now, logError: (failure) => console.error(failure) }),
+  );
+  const state = useStoreState(store);
+
+  useEffect(() => {
+    actions.refreshFolders().catch(actions.showError);
+    return connectHost(bridge, actions, window);
+  }, [bridge, actions]);
+
+  // The reset countdown's clock runs only while the confirmation is armed.
+  useEffect(() => {
+    if (!state.resetArmed) return;
+    const timer = setInterval(actions.tickResetClock, RESET_TICK_MS);
+    return () => clearInterval(timer);
+  }, [state.resetArmed, actions]);
+
+  // Recomputed only when the list, the filter or the sort changes, not on every redraw.
+  const visible = useMemo(
+    () => visibleFiles(state.fileResults, state.typeFilter, state.sortMode),
+    [state.fileResults, state.typeFilter, state.sortMode],
+  );
+  const busy = isBusy(state);
+  const hasQuery = state.queryText.trim() !== '';
+
+  return (
+    <div class={styles.screen}>
+      <Sidebar state={state} busy={busy} actions={actions} />
+      {state.dragHover && <DropOverlay />}
+      <main class={styles.main}>
+        <SearchHeader state={state} visibleCount={visible.length} actions={actions} />
+        {!hasQuery && visible.length === 0 && (
+          <EmptyDropZone busy={busy} dragHover={state.dragHover} onPick={actions.addFolder} />
+        )}
+        <FilesSection state={state} visible={visible} actions={actions} />
+        <ArchiveSection archives={state.archiveResults} hasQuery={hasQuery} />
+        {state.previewImage !== null && (
+          <PreviewOverlay image={state.previewImage} onClose={actions.closePreview} />
+        )}
+      </main>
+    </div>
+  );
+}

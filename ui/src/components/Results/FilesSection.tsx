@@ -1,0 +1,105 @@
+import { useEffect, useMemo, useRef } from 'preact/hooks';
+import type { FileSearchResult } from '../../records';
+import type { LayoutMode, SortMode, TypeFilter, UiState } from '../../state/uiState';
+import type { Actions } from '../../store/actions';
+import styles from './FilesSection.module.css';
+import { ResultCard } from './ResultCard';
+
+interface Props {
+  state: UiState;
+  /** The file hits after the type filter and the sort. */
+  visible: FileSearchResult[];
+  actions: Actions;
+}
+
+const SORT_OPTIONS: [SortMode, string][] = [
+  ['newest', 'Newest'],
+  ['largest', 'Largest'],
+  ['name', 'Name'],
+];
+const TYPE_OPTIONS: [TypeFilter, string][] = [
+  ['all', 'All'],
+  ['images', 'Images'],
+  ['videos', 'Videos'],
+];
+const LAYOUTS: [LayoutMode, string][] = [
+  ['grid', 'Grid'],
+  ['compact', 'Compact'],
+];
+
+export function FilesSection({ state, visible, actions }: Props) {
+  const gridRef = useRef<HTMLDivElement>(null);
+  const { selectedPath } = state;
+
+  // The same card vnodes while only other fields change, so typing in the
+  // search box does not re-diff up to 250 cards.
+  const cards = useMemo(
+    () =>
+      visible.map((file) => (
+        <ResultCard key={file.path} file={file} selected={file.path === selectedPath} actions={actions} />
+      )),
+    [visible, selectedPath, actions],
+  );
+
+  // After every redraw the selected card is brought into view with the least movement.
+  useEffect(() => {
+    if (selectedPath === null || !gridRef.current) return;
+    for (const card of Array.from(gridRef.current.children) as HTMLElement[]) {
+      if (card.dataset.path === selectedPath) {
+        card.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+        return;
+      }
+    }
+  });
+
+  return (
+    <section class={styles.section} aria-label="Files">
+      <div class={styles.controls}>
+        <select
+          class={styles.select}
+          aria-label="Sort"
+          value={state.sortMode}
+          onChange={(e) => actions.setSortMode(e.currentTarget.value as SortMode)}
+        >
+          {SORT_OPTIONS.map(([value, label]) => (
+            <option key={value} value={value}>
+              {label}
+            </option>
+          ))}
+        </select>
+        <select
+          class={styles.select}
+          aria-label="Type"
+          value={state.typeFilter}
+          onChange={(e) => actions.setTypeFilter(e.currentTarget.value as TypeFilter)}
+        >
+          {TYPE_OPTIONS.map(([value, label]) => (
+            <option key={value} value={value}>
+              {label}
+            </option>
+          ))}
+        </select>
+        {LAYOUTS.map(([mode, label]) => (
+          <button
+            key={mode}
+            type="button"
+            class={mode === state.layoutMode ? `${styles.layoutButton} ${styles.current}` : styles.layoutButton}
+            aria-pressed={mode === state.layoutMode}
+            onClick={() => actions.setLayoutMode(mode)}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+      <h2 class={styles.heading}>Files</h2>
+      {state.queryText.trim() !== '' && visible.length === 0 && (
+        <div class={styles.note} data-testid="no-file-results">
+          No file results. Try another query or scan a folder.
+        </div>
+      )}
+      <div class={styles.grid} ref={gridRef} data-testid="file-grid" data-layout={state.layoutMode} role="list">
+        {cards}
+      </div>
+    </section>
+  );
+}

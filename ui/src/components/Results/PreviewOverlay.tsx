@@ -1,0 +1,34 @@
+import { useEffect, useRef } from 'preact/hooks';
+import styles from './PreviewOverlay.module.css';
+
+interface Props {
+  /** The thumbnail data URL; the image is never drawn larger than itself. */
+  image: string;
+  onClose: () => void;
+}
+
+/** Closes on a click outside the image; Escape is handled by the window's key handler. */
+export function PreviewOverlay({ image, onClose }: Props) {
+  const layerRef = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    // Keyboard users land in the dialog; the previous focus returns when it closes.
+    const before = document.activeElement as HTMLElement | null;
+    layerRef.current?.focus();
+    return () => before?.focus?.();
+  }, []);
+  return (
+    <div
+      ref={layerRef}
+      class={styles.layer}
+      role="dialog"
+      aria-modal="true"
+      aria-label="Thumbnail preview"
+      tabIndex={-1}
+      data-testid="preview-overlay"
+      onClick={onClose}
+      onContextMenu={(e) => e.preventDefault()}
+    >
+      <img class={styles.image} src={image} alt="Thumbnail preview" onClick={(e) => e.stopPropagation()} />
+    </div>
+  );
+}

@@ -1,0 +1,50 @@
+import { canSearch } from '../../state/busyRule';
+import { countsLine } from '../../state/format';
+import type { UiState } from '../../state/uiState';
+import type { Actions } from '../../store/actions';
+import { ErrorBanner } from './ErrorBanner';
+import styles from './SearchHeader.module.css';
+
+interface Props {
+  state: UiState;
+  /** Files left after the type filter. */
+  visibleCount: number;
+  actions: Actions;
+}
+
+/** Stays glued to the top of the main area while it scrolls. */
+export function SearchHeader({ state, visibleCount, actions }: Props) {
+  return (
+    <header class={styles.header}>
+      <div class={styles.row}>
+        <input
+          type="text"
+          class={styles.search}
+          aria-label="Search"
+          placeholder="Search files, paths, archives..."
+          value={state.queryText}
+          onInput={(e) => actions.setQueryText(e.currentTarget.value)}
+          onKeyDown={(e) => {
+            // Enter searches even while a search runs; the later answer wins.
+            if (e.key === 'Enter') void actions.runSearch();
+          }}
+        />
+        <button type="button" class={styles.clear} onClick={actions.clearSearch}>
+          Clear
+        </button>
+        <button
+          type="button"
+          class={styles.searchButton}
+          disabled={!canSearch(state)}
+          onClick={() => void actions.runSearch()}
+        >
+          {state.searching ? 'Searching...' : 'Search'}
+        </button>
+      </div>
+      <div class={styles.counts} data-testid="counts" aria-live="polite">
+        {countsLine(visibleCount, state.archiveResults.length)}
+      </div>
+      {state.errorMessage !== null && <ErrorBanner message={state.errorMessage} onDismiss={actions.dismissError} />}
+    </header>
+  );
+}
