@@ -1,6 +1,6 @@
 // Opening and showing files through GIO, watched on the fake desktop of
-// with_fake_desktop.sh (see CMakeLists.txt): FakeOpener writes each URI it is
-// given to $SHELVORA_TEST_OPEN_LOG; FakeFileManager ($SHELVORA_FAKE_FILE_MANAGER)
+// with_fake_desktop.sh (see CMakeLists.txt): FakeOpener writes each argument it
+// is given to $SHELVORA_TEST_OPEN_LOG; FakeFileManager ($SHELVORA_FAKE_FILE_MANAGER)
 // records ShowItems calls. GioDesktopWithHandlers runs where FakeOpener is the
 // default for files and folders; GioDesktopWithoutHandlers where nothing is.
 
@@ -33,15 +33,30 @@ std::vector<std::string> read_lines(const fs::path& file) {
   return lines;
 }
 
+// GIO hands a local file to the application as a path or as a file URI, as the
+// application's desktop entry asks; the tests compare paths.
+std::string as_path(const std::string& opened) {
+  if (opened.rfind("file://", 0) != 0) return opened;
+  g_autofree char* path = g_filename_from_uri(opened.c_str(), nullptr, nullptr);
+  return path ? path : opened;
+}
+
+// What FakeOpener was asked to open, in order.
+std::vector<std::string> read_opened(const fs::path& log) {
+  std::vector<std::string> opened;
+  for (const std::string& line : read_lines(log)) opened.push_back(as_path(line));
+  return opened;
+}
+
 // Launched programs run on their own: wait for what they record.
-std::vector<std::string> wait_for_lines(const fs::path& file, std::size_t count) {
+std::vector<std::string> wait_for_opened(const fs::path& log, std::size_t count) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  std::vector<std::string> lines = read_lines(file);
-  while (lines.size() < count && std::chrono::steady_clock::now() < end) {
+  std::vector<std::string> opened = read_opened(log);
+  while (opened.size() < count && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    lines = read_lines(file);
+    opened = read_opened(log);
   }
-  return lines;
+  return opened;
 }
 
 std::string uri_of(const fs::path& path) {
@@ -69,16 +84,17 @@ class DesktopTest : public ::testing::Test {
   // Opens the marker and waits until FakeOpener has recorded it: whatever was
   // asked before it has been recorded too, so the log is complete.
   std::vector<std::string> opened_up_to_marker() {
-    EXPECT_TRUE(open_with_default_app(dir_ / "marker.txt"));
-    std::vector<std::string> lines = read_lines(open_log_);
+    const std::string marker = dir_ / "marker.txt";
+    EXPECT_TRUE(open_with_default_app(marker));
+    std::vector<std::string> opened = read_opened(open_log_);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while ((lines.empty() || lines.back() != uri_of(dir_ / "marker.txt")) && std::chrono::steady_clock::now() < end) {
+    while ((opened.empty() || opened.back() != marker) && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      lines = read_lines(open_log_);
+      opened = read_opened(open_log_);
     }
-    EXPECT_FALSE(lines.empty());
-    if (!lines.empty()) lines.pop_back();
-    return lines;
+    EXPECT_FALSE(opened.empty());
+    if (!opened.empty()) opened.pop_back();
+    return opened;
   }
 
   fs::path dir_;
@@ -122,9 +138,9 @@ TEST_F(GioDesktopWithHandlers, OpensFilesAndFoldersByTheirUris) {
   const fs::path file = dir_ / "Holiday Photos" / "beach notes.txt";
   const fs::path folder = dir_ / "Holiday Photos";
   ASSERT_TRUE(open_with_default_app(file));
-  ASSERT_EQ(wait_for_lines(open_log_, 1).size(), 1u);
+  ASSERT_EQ(wait_for_opened(open_log_, 1).size(), 1u);
   ASSERT_TRUE(open_with_default_app(folder));
-  EXPECT_EQ(wait_for_lines(open_log_, 2), (std::vector<std::string>{uri_of(file), uri_of(folder)}));
+  EXPECT_EQ(wait_for_opened(open_log_, 2), (std::vector<std::string>{file, folder}));
 }
 
 TEST_F(GioDesktopWithHandlers, TakesARelativePathFromTheCurrentDirectory) {
@@ -133,7 +149,7 @@ TEST_F(GioDesktopWithHandlers, TakesARelativePathFromTheCurrentDirectory) {
   Status opened = open_with_default_app("beach notes.txt");
   fs::current_path(before);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(opened_up_to_marker(), std::vector<std::string>{uri_of(dir_ / "Holiday Photos" / "beach notes.txt")});
+  EXPECT_EQ(opened_up_to_marker(), std::vector<std::string>{dir_ / "Holiday Photos" / "beach notes.txt"});
 }
 
 TEST_F(GioDesktopWithHandlers, AMissingOrBrokenPathIsAnIoErrorAndOpensNothing) {
@@ -162,7 +178,7 @@ TEST_F(GioDesktopWithHandlers, WithoutAFileManagerOpensTheContainingFolder) {
   ASSERT_TRUE(show_in_file_manager(dir_ / "Holiday Photos" / "beach notes.txt"));
   ASSERT_TRUE(show_in_file_manager(dir_ / "gone" / "file.txt"));  // the folder need not exist either
   EXPECT_EQ(opened_up_to_marker(),
-            (std::vector<std::string>{uri_of(dir_ / "Holiday Photos"), uri_of(dir_ / "gone")}));
+            (std::vector<std::string>{dir_ / "Holiday Photos", dir_ / "gone"}));
 }
 
 TEST_F(GioDesktopWithHandlers, APathWithANulCharacterIsRefused) {

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { WebDriver, startHelper, stopHelper, waitFor } from './webdriver.mjs';
 
@@ -15,6 +15,8 @@ const openLog = process.env.SHELVORA_TEST_OPEN_LOG;
 const showLog = `${tmp}/shown.log`;
 
 const lines = (path) => (existsSync(path) ? readFileSync(path, 'utf8').split('\n').filter(Boolean) : []);
+// GIO hands a local file over as a path or a file URI, as the application asks.
+const opened = () => lines(openLog).map((line) => (line.startsWith('file:') ? fileURLToPath(line) : line));
 
 before(async () => {
   mkdirSync(`${tmp}/Reports`, { recursive: true });
@@ -31,9 +33,7 @@ test('open_in_explorer hands the file to its default application; a missing file
     type: 'string',
   });
   assert.deepEqual(await driver.call('open_in_explorer', { path: file }), { ok: null });
-  assert.deepEqual(await waitFor('FakeOpener to run', () => lines(openLog).length && lines(openLog)), [
-    pathToFileURL(file).href,
-  ]);
+  assert.deepEqual(await waitFor('FakeOpener to run', () => opened().length && opened()), [file]);
 });
 
 test('show_in_folder asks the file manager to show the file; without one the folder is opened', async () => {
@@ -45,9 +45,8 @@ test('show_in_folder asks the file manager to show the file; without one the fol
   }
   assert.deepEqual(lines(showLog), [`ShowItems\t${pathToFileURL(file).href}`]);
 
-  const opened = lines(openLog).length;
+  const before = opened().length;
   assert.deepEqual(await driver.call('show_in_folder', { path: file }), { ok: null });
-  const folderUri = pathToFileURL(`${tmp}/Reports`).href;
   assert.deepEqual(await waitFor('FakeOpener to open the folder', () =>
-    lines(openLog).length > opened && lines(openLog).slice(opened)), [folderUri]);
+    opened().length > before && opened().slice(before)), [`${tmp}/Reports`]);
 });

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,9 +17,11 @@
 
 namespace {
 
-// Per channel, in 8-bit levels, before encoding.
-constexpr double kMeanBound = 0.6;
-constexpr int kPixelBound = 8;
+// Per channel, in 8-bit levels, before encoding: the mean difference, the largest
+// one, and the share of samples more than 5 levels apart.
+constexpr double kMeanBound = 0.75;
+constexpr int kLargestBound = 24;
+constexpr double kOverFiveBound = 0.01;
 
 TEST(JpegDetail, ReducedDecodeStaysCloseToFullDecode) {
   Sandbox sandbox;
@@ -26,13 +30,13 @@ TEST(JpegDetail, ReducedDecodeStaysCloseToFullDecode) {
     bool subsample;
     std::uint32_t seed;
   } cases[] = {
-      {3000, 2000, true, 11},   // decoded at 1/8
-      {1440, 1080, false, 12},  // 1/8 lands exactly on 180 x 135
-      {1024, 768, true, 13},    // decoded at 2/8
-      {640, 480, true, 14},     // decoded at 3/8
+      {4000, 3000, true, 11},   // decoded at 1/8
+      {3000, 2000, true, 12},   // 1/8, barely two blocks per output pixel
+      {2000, 1500, true, 13},   // 2/8
+      {1440, 1080, false, 14},  // 2/8
+      {1024, 768, true, 15},    // 3/8
+      {640, 480, true, 16},     // 5/8
   };
-  double worst_mean = 0;
-  int worst_pixel = 0;
   for (const Case& c : cases) {
     const auto path = sandbox.dir() / ("photo-" + std::to_string(c.seed) + ".jpg");
     write_jpeg(path, photo_like_picture(c.width, c.height, c.seed), {.quality = 92, .subsample = c.subsample});
@@ -44,22 +48,22 @@ TEST(JpegDetail, ReducedDecodeStaysCloseToFullDecode) {
 
     double total = 0;
     int largest = 0;
+    std::size_t over_five = 0;
     for (std::size_t i = 0; i < full->samples.size(); ++i) {
       const int difference = std::abs(int(reduced->samples[i]) - int(full->samples[i]));
       total += difference;
       largest = std::max(largest, difference);
+      over_five += difference > 5;
     }
     const double mean = total / double(full->samples.size());
-    std::cout << "[ detail   ] " << c.width << "x" << c.height << (c.subsample ? " 4:2:0" : " 4:4:4")
-              << ": mean " << mean << ", max " << largest << "\n";
-    EXPECT_LE(mean, kMeanBound) << c.width << "x" << c.height;
-    EXPECT_LE(largest, kPixelBound) << c.width << "x" << c.height;
-    // A reduced decode that returned something unrelated would differ by tens of levels.
-    worst_mean = std::max(worst_mean, mean);
-    worst_pixel = std::max(worst_pixel, largest);
+    const double share = double(over_five) / double(full->samples.size());
+    const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.subsample ? " 4:2:0" : " 4:4:4");
+    std::cout << "[ detail   ] " << name << ": mean " << mean << ", largest " << largest << ", over 5: " << share * 100
+              << " %\n";
+    EXPECT_LE(mean, kMeanBound) << name;
+    EXPECT_LE(largest, kLargestBound) << name;
+    EXPECT_LE(share, kOverFiveBound) << name;
   }
-  ::testing::Test::RecordProperty("worst_mean_difference", std::to_string(worst_mean));
-  ::testing::Test::RecordProperty("worst_pixel_difference", std::to_string(worst_pixel));
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ inline Status check_decode_size(std::uint64_t width, std::uint64_t height, int c
 }
 
 // How much of a JPEG's resolution the decoder may skip. `reduced` lets libjpeg decode
-// at M/8 of the size (the smallest M that keeps both sides at least as large as the
+// at M/8 of the size (the smallest M that keeps both sides at least twice the
 // thumbnail), which is much faster for large photos and differs from `full` by a
-// fraction of a level on average.
+// fraction of a level on average (bounded by a test on photo-like pictures).
 enum class JpegDetail { reduced, full };
 
 Result<Picture> decode_jpeg_thumbnail(const std::filesystem::path& path, JpegDetail detail = JpegDetail::reduced);

@@ -128,14 +128,20 @@ bool run_decoder(Decompressor& d, std::FILE* file, JpegDetail detail, DecodeStat
   }
 
   const PictureSize target = thumbnail_size({info.image_width, info.image_height});
-  // Smallest M/8 whose output still covers the thumbnail on both sides.
+  // The smallest M/8 whose output is still twice the thumbnail on both sides. A
+  // reduced decode gives (close to) the mean of each block of 8/M pixels; the box
+  // filter that follows then sees blocks that straddle the edges of an output
+  // pixel's footprint as flat. With at least two blocks per output pixel that costs
+  // under a level on average; with barely one, photos with hard edges differed by
+  // almost two levels on average and forty at worst.
   info.scale_num = 8;
   info.scale_denom = 8;
   if (detail == JpegDetail::reduced) {
-    for (unsigned int m = 1; m <= 8; ++m) {
+    for (unsigned int m = 1; m < 8; ++m) {
       info.scale_num = m;
       jpeg_calc_output_dimensions(&info);
-      if (info.output_width >= target.width && info.output_height >= target.height) break;
+      if (info.output_width >= 2 * target.width && info.output_height >= 2 * target.height) break;
+      info.scale_num = 8;
     }
   }
   jpeg_start_decompress(&info);

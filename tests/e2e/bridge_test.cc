@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "tests/e2e/bridge_process.h"
+#include "tests/support/sandbox.h"
+#include "database/connection.h"
+
+using nlohmann::json;
+
+namespace {
+const json kScanEnded = json::parse(R"({"event":"scan-status","payload":{"running":false}})");
+}
+
+TEST(Bridge, AnswersEachRequestLineAndGoesOnAfterBadOnes) {
+  Sandbox sandbox;
+  BridgeProcess bridge;
+  bridge.send_line(R"({"id":1,"cmd":"get_folders","args":{}})");
+  EXPECT_EQ(bridge.next(), json::parse(R"({"id":1,"ok":[]})"));
+  bridge.send_line("not json at all");
+  EXPECT_EQ(bridge.next(), json::parse(R"({"id":null,"err":"Invalid request: expected a JSON object with a string \"cmd\""})"));
+  bridge.send_line(R"({"id":"x","cmd":7})");
+  EXPECT_EQ(bridge.next(), json::parse(R"({"id":"x","err":"Invalid request: expected a JSON object with a string \"cmd\""})"));
+  bridge.send_line(R"({"id":2,"cmd":"Get_Folders"})");
+  EXPECT_EQ(bridge.next(), json::parse(R"({"id":2,"err":"Command Get_Folders not found"})"));
+  bridge.send_line(R"({"id":3,"cmd":"remove_folder","args":{"id":5.5}})");
+  EXPECT_EQ(bridge.next(),
+            json::parse(R"({"id":3,"err":"invalid args `id` for command `remove_folder`: invalid type: floating point `5.5`, expected i64"})"));
+  bridge.send_line(R"({"id":4,"cmd":"stop_scan","args":{}})");
+  EXPECT_EQ(bridge.next(), json::parse(R"({"event":"scan-status","payload":{"running":false}})"));
+  EXPECT_EQ(bridge.next(), json::parse(R"({"event":"scan-progress","payload":"Scan is not running"})"));
+  EXPECT_EQ(bridge.next(), json::parse(R"({"id":4,"ok":null})"));
+  bridge.close_input();
+  EXPECT_EQ(bridge.wait_exit(), 0);
+}
+
+TEST(Bridge, StreamsAScansEventsAndWaitsForItAtEndOfInput) {
+  Sandbox sandbox;
+  for (int i = 0; i < 3; ++i) sandbox.write_file("tree/sub" + std::to_string(i) + "/ä" + std::to_string(i) + ".txt", "x");
+  const std::string root = (sandbox.dir() / "tree").string();
+  BridgeProcess bridge;
+  bridge.send_line(json{{"id", 1}, {"cmd", "scan_folder"}, {"args", {{"path", root}}}}.dump());
+  bridge.close_input();  // the scan still runs to its end before the program exits
+  std::vector<json> seen;
+  ASSERT_TRUE(bridge.read_until(kScanEnded, seen));
+  const std::vector<json> expected{
+      json::parse(R"({"event":"scan-status","payload":{"running":true}})"),
+      json::parse(R"({"id":1,"ok":null})"),
+      json{{"event", "scan-progress"}, {"payload", "Scanning " + root}},
+      json::parse(R"({"event":"scan-progress","payload":"Found 3 files"})"),
+      json::parse(R"({"event":"scan-progress","payload":"Indexed 1 / 3"})"),
+      json::parse(R"({"event":"scan-progress","payload":"Indexed 3 / 3"})"),
+      json::parse(R"({"event":"scan-progress","payload":"Scan complete"})"),
+      kScanEnded,
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(bridge.wait_exit(), 0);
+
+  BridgeProcess again;
+  // The text is lower-cased in full before matching, so Ä finds ä.
+  again.send_line(R"({"id":9,"cmd":"search_files","args":{"query":" Ä1 "}})");
+  auto hits = again.next();
+  ASSERT_TRUE(hits);
+  ASSERT_EQ((*hits)["ok"].size(), 1u);
+  EXPECT_EQ((*hits)["ok"][0]["path"], root + "/sub1/ä1.txt");
+}
+
+// A process that ends in the middle of a scan leaves a catalogue SQLite can recover:
+// the interrupted transaction rolls back, and what was committed before stays.
+TEST(Bridge, AKilledScanRollsBackAndTheCatalogueStaysSound) {
+  Sandbox sandbox;
+  for (int i = 0; i < 3000; ++i) sandbox.write_file("big/f" + std::to_string(i), "");
+  {
+    BridgeProcess bridge;
+    bridge.send_line(json{{"id", 1}, {"cmd", "scan_folder"}, {"args", {{"path", (sandbox.dir() / "big").string()}}}}.dump());
+    std::vector<json> seen;
+    ASSERT_TRUE(bridge.read_until(json::parse(R"({"event":"scan-progress","payload":"Indexed 1 / 3000"})"), seen));
+    bridge.kill_now();
+  }
+  BridgeProcess after;
+  after.send_line(R"({"id":1,"cmd":"search_files","args":{"query":""}})");
+  EXPECT_EQ(after.next(), json::parse(R"({"id":1,"ok":[]})"));
+  after.send_line(R"({"id":2,"cmd":"get_folders"})");
+  auto folders = after.next();
+  ASSERT_TRUE(folders);
+  EXPECT_EQ((*folders)["ok"].size(), 1u) << "the folder was recorded before the scan's transaction";
+  after.close_input();
+  EXPECT_EQ(after.wait_exit(), 0);
+
+  auto db = open_database();
+  ASSERT_TRUE(db);
+  sqlite3_stmt* check = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db->get(), "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+  sqlite3_finalize(check);
+}
