@@ -1,13 +1,16 @@
 #include "app/shell/headless_desktop.h"
 
+#include "app/shell/gio_desktop.h"
+
 namespace {
 
+// Opening and showing go through GIO and the session bus as in the window; only the
+// dialog is missing.
 class HeadlessDesktop : public Desktop {
  public:
   void pick_folder(std::function<void(std::optional<std::string>)> done) override { done(std::nullopt); }
-  // Replaced by the GIO desktop once it is wired in.
-  Status open_path(const std::string&) override { return fail("IO error"); }
-  Status show_in_folder(const std::string&) override { return fail("program not found"); }
+  Status open_path(const std::string& path) override { return open_with_default_app(path); }
+  Status show_in_folder(const std::string& path) override { return show_in_file_manager(path); }
 };
 
 }  // namespace

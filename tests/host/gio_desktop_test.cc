@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -48,7 +49,8 @@ std::vector<std::string> read_opened(const fs::path& log) {
   return opened;
 }
 
-// Launched programs run on their own: wait for what they record.
+// Launched programs run on their own, each at its own pace: wait until count of
+// them have recorded, and compare without their order.
 std::vector<std::string> wait_for_opened(const fs::path& log, std::size_t count) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   std::vector<std::string> opened = read_opened(log);
@@ -56,6 +58,7 @@ std::vector<std::string> wait_for_opened(const fs::path& log, std::size_t count)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     opened = read_opened(log);
   }
+  std::sort(opened.begin(), opened.end());
   return opened;
 }
 
@@ -81,21 +84,21 @@ class DesktopTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Opens the marker and waits until FakeOpener has recorded it: whatever was
-  // asked before it has been recorded too, so the log is complete.
-  std::vector<std::string> opened_up_to_marker() {
+  // For "nothing was opened": opens a marker and, once FakeOpener has recorded
+  // it, returns everything recorded. A launch asked for before the marker has
+  // normally recorded by then as well.
+  std::vector<std::string> opened_with_marker() {
     const std::string marker = dir_ / "marker.txt";
     EXPECT_TRUE(open_with_default_app(marker));
     std::vector<std::string> opened = read_opened(open_log_);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while ((opened.empty() || opened.back() != marker) && std::chrono::steady_clock::now() < end) {
+    while (std::find(opened.begin(), opened.end(), marker) == opened.end() && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       opened = read_opened(open_log_);
     }
-    EXPECT_FALSE(opened.empty());
-    if (!opened.empty()) opened.pop_back();
     return opened;
   }
+  std::vector<std::string> only_marker() const { return {dir_ / "marker.txt"}; }
 
   fs::path dir_;
   fs::path open_log_;
@@ -140,7 +143,7 @@ TEST_F(GioDesktopWithHandlers, OpensFilesAndFoldersByTheirUris) {
   ASSERT_TRUE(open_with_default_app(file));
   ASSERT_EQ(wait_for_opened(open_log_, 1).size(), 1u);
   ASSERT_TRUE(open_with_default_app(folder));
-  EXPECT_EQ(wait_for_opened(open_log_, 2), (std::vector<std::string>{file, folder}));
+  EXPECT_EQ(wait_for_opened(open_log_, 2), (std::vector<std::string>{folder, file}));
 }
 
 TEST_F(GioDesktopWithHandlers, TakesARelativePathFromTheCurrentDirectory) {
@@ -149,7 +152,7 @@ TEST_F(GioDesktopWithHandlers, TakesARelativePathFromTheCurrentDirectory) {
   Status opened = open_with_default_app("beach notes.txt");
   fs::current_path(before);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(opened_up_to_marker(), std::vector<std::string>{dir_ / "Holiday Photos" / "beach notes.txt"});
+  EXPECT_EQ(wait_for_opened(open_log_, 1), std::vector<std::string>{dir_ / "Holiday Photos" / "beach notes.txt"});
 }
 
 TEST_F(GioDesktopWithHandlers, AMissingOrBrokenPathIsAnIoErrorAndOpensNothing) {
@@ -160,7 +163,7 @@ TEST_F(GioDesktopWithHandlers, AMissingOrBrokenPathIsAnIoErrorAndOpensNothing) {
     ASSERT_FALSE(opened) << path;
     EXPECT_EQ(opened.error().text, "IO error") << path;
   }
-  EXPECT_EQ(opened_up_to_marker(), std::vector<std::string>{});
+  EXPECT_EQ(opened_with_marker(), only_marker());
 }
 
 TEST_F(GioDesktopWithHandlers, ShowsTheFileSelectedThroughTheFileManager) {
@@ -171,14 +174,13 @@ TEST_F(GioDesktopWithHandlers, ShowsTheFileSelectedThroughTheFileManager) {
   ASSERT_TRUE(show_in_file_manager(dir_ / "gone.txt"));
   EXPECT_EQ(manager.shown(), (std::vector<std::string>{"ShowItems\t" + uri_of(file),
                                                         "ShowItems\t" + uri_of(dir_ / "gone.txt")}));
-  EXPECT_EQ(opened_up_to_marker(), std::vector<std::string>{});  // nothing else was started
+  EXPECT_EQ(opened_with_marker(), only_marker());  // nothing else was started
 }
 
 TEST_F(GioDesktopWithHandlers, WithoutAFileManagerOpensTheContainingFolder) {
   ASSERT_TRUE(show_in_file_manager(dir_ / "Holiday Photos" / "beach notes.txt"));
   ASSERT_TRUE(show_in_file_manager(dir_ / "gone" / "file.txt"));  // the folder need not exist either
-  EXPECT_EQ(opened_up_to_marker(),
-            (std::vector<std::string>{dir_ / "Holiday Photos", dir_ / "gone"}));
+  EXPECT_EQ(wait_for_opened(open_log_, 2), (std::vector<std::string>{dir_ / "Holiday Photos", dir_ / "gone"}));
 }
 
 TEST_F(GioDesktopWithHandlers, APathWithANulCharacterIsRefused) {

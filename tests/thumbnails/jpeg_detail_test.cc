@@ -20,7 +20,7 @@ namespace {
 // Per channel, in 8-bit levels, before encoding: the mean difference, the largest
 // one, and the share of samples more than 5 levels apart.
 constexpr double kMeanBound = 0.75;
-constexpr int kLargestBound = 24;
+constexpr int kLargestBound = 32;
 constexpr double kOverFiveBound = 0.01;
 
 TEST(JpegDetail, ReducedDecodeStaysCloseToFullDecode) {

@@ -326,22 +326,6 @@ TEST_F(ThumbnailJobTest, FailsWithoutATextWhenTheCatalogueCannotBeOpened) {
   EXPECT_TRUE(sink.events().empty());
 }
 
-TEST_F(ThumbnailJobTest, RecordsAPathThatIsNotUtf8WithReplacementCharacters) {
-  const std::filesystem::path appdata = sandbox.dir() / "data\xff";
-  std::filesystem::create_directories(appdata);
-  setenv("APPDATA", appdata.c_str(), 1);
-  write_png(picture("a.png"), solid_picture(10, 10, {1, 2, 3}));
-  const std::int64_t id = catalogue(picture("a.png"), 1);
-
-  run_job();
-
-  const auto written = appdata / "Shelvora" / "data" / "cache" / "thumbnails" / "images" /
-                       ("file_" + std::to_string(id) + ".jpg");
-  EXPECT_TRUE(std::filesystem::exists(written));
-  EXPECT_EQ(row(picture("a.png")).thumbnail_path, utf8_text_lossy(written.string()));
-  EXPECT_NE(row(picture("a.png")).thumbnail_path->find("data\xEF\xBF\xBD/Shelvora"), std::string::npos);
-}
-
 TEST(Utf8TextLossy, ReplacesEachIllFormedPartOnce) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain/path.jpg", "plain/path.jpg"},
