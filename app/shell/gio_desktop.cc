@@ -14,10 +14,18 @@ constexpr const char* kProgramNotFound = "program not found";
 // Long enough for a file manager that D-Bus must first start.
 constexpr int kShowItemsTimeoutMs = 10000;
 
+// Why a path cannot be handed on, if it cannot: GIO would make an empty URI of
+// an empty path, and a NUL would cut the path short.
+std::optional<std::string> path_problem(const std::string& path) {
+  if (path.empty()) return "invalid path: it is empty";
+  if (path.find('\0') != std::string::npos) return "invalid path: it contains a NUL character";
+  return std::nullopt;
+}
+
 // g_file_new_for_path resolves a relative path against the current directory,
-// as the system's open call would. A NUL would cut the path short, so it is refused.
+// as the system's open call would.
 std::optional<std::string> file_uri(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return std::nullopt;
+  if (path_problem(path)) return std::nullopt;
   g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
   g_autofree char* uri = g_file_get_uri(file);
   return std::string(uri);
@@ -103,8 +111,8 @@ Status open_with_default_app(const std::string& path) {
 }
 
 Status show_in_file_manager(const std::string& path) {
-  std::optional<std::string> uri = file_uri(path);
-  if (!uri) return fail("invalid path: it contains a NUL character");
-  if (ask_file_manager(*uri)) return {};
+  if (std::optional<std::string> problem = path_problem(path)) return fail(*problem);
+  const std::string uri = *file_uri(path);
+  if (ask_file_manager(uri)) return {};
   return open_folder(containing_folder_uri(path));
 }

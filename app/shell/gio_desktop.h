@@ -10,7 +10,8 @@
 
 // Opens the file or folder with the application the desktop associates with its
 // type. A relative path is taken from the current directory. Fails with "IO error"
-// when the path does not exist, holds a NUL character, or nothing can open it.
+// when the path is empty, does not exist, holds a NUL character, or nothing can
+// open it.
 Status open_with_default_app(const std::string& path);
 
 // Asks the file manager (org.freedesktop.FileManager1.ShowItems on the session bus)
@@ -18,5 +19,6 @@ Status open_with_default_app(const std::string& path);
 // folder with the default application for folders instead. A path that does not
 // exist is handed on all the same: what the file manager does with it is its
 // business. Fails with "program not found" when nothing can be started; with the
-// system's text and " (os error N)" when starting the program failed otherwise.
+// system's text and " (os error N)" when starting the program failed otherwise;
+// with "invalid path: ..." for an empty path or one holding a NUL character.
 Status show_in_file_manager(const std::string& path);

@@ -157,7 +157,7 @@ TEST_F(GioDesktopWithHandlers, TakesARelativePathFromTheCurrentDirectory) {
 
 TEST_F(GioDesktopWithHandlers, AMissingOrBrokenPathIsAnIoErrorAndOpensNothing) {
   const std::vector<std::string> paths = {(dir_ / "gone.txt").string(), (dir_ / "gone" / "deeper").string(),
-                                          std::string("/tmp/a\0b", 8)};
+                                          std::string("/tmp/a\0b", 8), ""};
   for (const std::string& path : paths) {
     Status opened = open_with_default_app(path);
     ASSERT_FALSE(opened) << path;
@@ -183,10 +183,18 @@ TEST_F(GioDesktopWithHandlers, WithoutAFileManagerOpensTheContainingFolder) {
   EXPECT_EQ(wait_for_opened(open_log_, 2), (std::vector<std::string>{dir_ / "Holiday Photos", dir_ / "gone"}));
 }
 
-TEST_F(GioDesktopWithHandlers, APathWithANulCharacterIsRefused) {
-  Status shown = show_in_file_manager(std::string("/tmp/a\0b", 8));
-  ASSERT_FALSE(shown);
-  EXPECT_EQ(shown.error().text, "invalid path: it contains a NUL character");
+TEST_F(GioDesktopWithHandlers, AnEmptyPathOrOneWithANulCharacterIsNotShown) {
+  FakeFileManager manager(dir_ / "shown.log");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string("/tmp/a\0b", 8), "invalid path: it contains a NUL character"},
+      {"", "invalid path: it is empty"},
+  };
+  for (const auto& [path, text] : cases) {
+    Status shown = show_in_file_manager(path);
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.error().text, text);
+  }
+  EXPECT_EQ(manager.shown(), std::vector<std::string>{});
 }
 
 TEST_F(GioDesktopWithoutHandlers, NothingToStartIsProgramNotFoundOrIoError) {

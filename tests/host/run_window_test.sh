@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs one WebDriver test of the real window on a display of its own: a private
-# Xvfb (1280x800x24, no window manager), APPDATA and the GTK settings in a
-# temporary folder, the fake desktop of with_fake_desktop.sh, and WebKitWebDriver
-# on a free port. Removes everything it started when it ends.
+# Runs one WebDriver test of the real window on a display of its own
+# (with_display.sh), with APPDATA and the GTK settings in a temporary folder, the
+# fake desktop of with_fake_desktop.sh, and WebKitWebDriver on a free port
+# (with_webdriver.sh). Removes everything it started when it ends.
 # Usage: run_window_test.sh TEST.mjs
 # Environment: SHELVORA_AUTOMATION_BINARY (required), SHELVORA_DRAG_SOURCE,
 # SHELVORA_FAKE_FILE_MANAGER, SHELVORA_TEST_OUTPUT (where screenshots go).
@@ -11,19 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 test_script=$1
 
 work=$(mktemp -d /tmp/shelvora-window-test.XXXXXX)
-xvfb=""
-cleanup() {
-  if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# -displayfd: Xvfb picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+trap 'rm -rf "$work"' EXIT
 
 export APPDATA="$work/appdata" SHELVORA_TEST_TMP="$work"
 mkdir -p "$APPDATA"
@@ -34,4 +22,6 @@ mkdir -p "$XDG_CONFIG_HOME"
 gsettings set org.gtk.Settings.FileChooser startup-mode cwd
 cd "$work"
 
-bash "$here/with_fake_desktop.sh" -- bash "$here/with_webdriver.sh" node "$here/$test_script"
+bash "$here/with_display.sh" \
+  bash "$here/with_fake_desktop.sh" -- \
+  bash "$here/with_webdriver.sh" node "$here/$test_script"

@@ -126,6 +126,18 @@ test('a folder scanned from the page appears in the list and its files are found
   assert.deepEqual(found.ok.map((f) => f.path), [`${root}/sub/holiday-report.txt`]);
 });
 
+test('a screenshot of the window shows the page', async () => {
+  const output = process.env.SHELVORA_TEST_OUTPUT || process.env.SHELVORA_TEST_TMP;
+  mkdirSync(output, { recursive: true });
+  const file = `${output}/window.png`;
+  writeFileSync(file, await driver.screenshot());
+  const colours = Number(execFileSync('identify', ['-format', '%k', file], { encoding: 'utf8' }));
+  const size = execFileSync('identify', ['-format', '%wx%h', file], { encoding: 'utf8' });
+  console.log(`# screenshot ${file}: ${size}, ${colours} colours`);
+  assert.equal(size, '800x600');
+  assert.ok(colours > 16, `a blank window has a few colours at most, this one ${colours}`);
+});
+
 test('a link to an outside page, window.open and location changes leave the page where it was', async () => {
   const start = await driver.url();
   await driver.execute(`
@@ -162,18 +174,6 @@ test('the page loads nothing from outside', async () => {
     return { image: await imageLoaded, fetched, inline: await inlineLoaded };`, [outside.url]);
   assert.deepEqual(result, { image: false, fetched: false, inline: true });
   assert.deepEqual(outside.requests, []);
-});
-
-test('a screenshot of the window shows the page', async () => {
-  const output = process.env.SHELVORA_TEST_OUTPUT || process.env.SHELVORA_TEST_TMP;
-  mkdirSync(output, { recursive: true });
-  const file = `${output}/window.png`;
-  writeFileSync(file, await driver.screenshot());
-  const colours = Number(execFileSync('identify', ['-format', '%k', file], { encoding: 'utf8' }));
-  const size = execFileSync('identify', ['-format', '%wx%h', file], { encoding: 'utf8' });
-  console.log(`# screenshot ${file}: ${size}, ${colours} colours`);
-  assert.equal(size, '800x600');
-  assert.ok(colours > 16, `a blank window has a few colours at most, this one ${colours}`);
 });
 
 test('calls from a document that is not our page are refused', async () => {

@@ -180,6 +180,12 @@ TEST_F(DecodeTest, RefusesDamagedAndHostileFiles) {
     EXPECT_FALSE(scaled) << name;
   }
   EXPECT_FALSE(load_scaled_picture(file("missing.png")));
+  // Hundreds of progressive scans, each a pass over the whole picture, would stall
+  // the job on a large picture; a handful is normal.
+  write_jpeg(file("many-scans.jpg"), solid_picture(32, 32, {1, 2, 3}), {.subsample = false, .scan_per_coefficient = true});
+  write_jpeg(file("few-scans.jpg"), solid_picture(32, 32, {1, 2, 3}), {.progressive = true});
+  EXPECT_FALSE(load_scaled_picture(file("many-scans.jpg")));
+  EXPECT_TRUE(load_scaled_picture(file("few-scans.jpg")));
   // The sound originals decode, so the failures above are the damage's doing.
   EXPECT_TRUE(load_scaled_picture(file("good.jpg")));
   EXPECT_TRUE(load_scaled_picture(file("good.png")));

@@ -107,24 +107,36 @@ TestPicture photo_like_picture(std::uint32_t width, std::uint32_t height, std::u
     return (sum - 382.5f) * (3.5f / 128.0f);
   };
 
+  std::vector<int> object(width);  // per column of the row: the topmost shape, or -1
   std::uint16_t* out = picture.samples.data();
   for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(object.begin(), object.end(), -1);
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      const Shape& s = shapes[i];
+      const double dy = (y - s.cy) / s.ry;
+      double half = 0;  // half the span of the shape on this row, in shape units
+      if (s.disc && dy * dy <= 1.0) half = std::sqrt(1.0 - dy * dy);
+      if (!s.disc && std::abs(dy) <= 0.6) half = 1.0;
+      if (half == 0) continue;
+      const double from = std::max(0.0, std::ceil(s.cx - half * s.rx));
+      const double to = std::min(double(width) - 1, std::floor(s.cx + half * s.rx));
+      for (auto x = static_cast<std::int64_t>(from); x <= static_cast<std::int64_t>(to); ++x) object[x] = int(i);
+    }
     for (std::uint32_t x = 0; x < width; ++x, out += 3) {
       float colour[3];
-      for (int c = 0; c < 3; ++c) {
-        colour[c] = base[c] + slope_x[c] * x / width + slope_y[c] * y / height + wave_x[x] + wave_y[y];
-      }
-      for (const Shape& s : shapes) {
-        const double dx = (x - s.cx) / s.rx, dy = (y - s.cy) / s.ry;
-        const bool inside = s.disc ? dx * dx + dy * dy <= 1.0 : std::abs(dx) <= 1.0 && std::abs(dy) <= 0.6;
-        if (!inside) continue;
-        const float shade = static_cast<float>(1.0 - 0.25 * dy);
+      if (object[x] >= 0) {
+        const Shape& s = shapes[object[x]];
+        const float shade = static_cast<float>(1.0 - 0.25 * (y - s.cy) / s.ry);
         for (int c = 0; c < 3; ++c) colour[c] = s.colour[c] * shade;
+      } else {
+        for (int c = 0; c < 3; ++c) {
+          colour[c] = base[c] + slope_x[c] * x / width + slope_y[c] * y / height + wave_x[x] + wave_y[y];
+        }
       }
       const float texture = 16 * coarse.at(x, y) + 12 * fine.at(x, y);
       for (int c = 0; c < 3; ++c) {
         const float v = colour[c] + texture + grain();
-        out[c] = static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 255L));
+        out[c] = static_cast<std::uint16_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
       }
     }
   }
@@ -210,6 +222,28 @@ void write_jpeg(const std::filesystem::path& path, const TestPicture& picture, J
     info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = options.subsample ? 2 : 1;
   }
   if (options.progressive) jpeg_simple_progression(&info);
+  std::vector<jpeg_scan_info> scans;
+  if (options.scan_per_coefficient) {
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = info.num_components;
+    for (int c = 0; c < info.num_components; ++c) dc.component_index[c] = c;
+    scans.push_back(dc);
+    for (int c = 0; c < info.num_components; ++c) {
+      for (int k = 1; k < DCTSIZE2; ++k) {
+        for (int low_bit : {2, 1, 0}) {
+          jpeg_scan_info ac{};
+          ac.comps_in_scan = 1;
+          ac.component_index[0] = c;
+          ac.Ss = ac.Se = k;
+          ac.Ah = low_bit == 2 ? 0 : low_bit + 1;
+          ac.Al = low_bit;
+          scans.push_back(ac);
+        }
+      }
+    }
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+  }
   jpeg_start_compress(&info, TRUE);
   const std::vector<std::uint8_t> bytes = to_bytes(picture);
   const std::size_t stride = std::size_t(picture.width) * picture.channels;

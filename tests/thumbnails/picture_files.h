@@ -27,6 +27,9 @@ struct JpegOptions {
   int quality = 90;
   bool subsample = true;  // 4:2:0 chroma, as cameras store it
   bool progressive = false;
+  // Progressive in 1 + components x 63 x 3 scans: every AC coefficient of every
+  // component on its own, in three passes of precision (a hostile file's trick).
+  bool scan_per_coefficient = false;
 };
 
 void write_png(const std::filesystem::path& path, const TestPicture& picture, bool interlaced = false);

@@ -2,6 +2,7 @@
 // files: what it makes, what it marks failed, what it says, and when it stops.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -71,8 +72,7 @@ class ThumbnailJobTest : public ::testing::Test {
     EXPECT_TRUE(db) << db.error().text;
     std::string extension = path.extension().string().substr(1);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::error_code ignored;
-    const auto size = std::filesystem::exists(path) ? std::filesystem::file_size(path, ignored) : 0;
+    const auto size = std::filesystem::is_regular_file(path) ? std::filesystem::file_size(path) : 0;
     const FileEntry entry{path.string(), path.filename().string(), extension, size, modified_at};
     const Status added = upsert_file(*db, entry);
     EXPECT_TRUE(added) << added.error().text;
@@ -124,6 +124,7 @@ TEST_F(ThumbnailJobTest, MakesThumbnailsAndMarksWhatItCannotRead) {
   write_jpeg(picture("disguised.png"), solid_picture(50, 50, {1, 2, 3}));
   const std::string jpeg = read_bytes(picture("disguised.png"));
   write_bytes(picture("truncated.jpg"), jpeg.substr(0, jpeg.size() / 2));
+  ASSERT_EQ(::mkfifo(picture("pipe.png").c_str(), 0600), 0);  // would block a reader forever
 
   const std::int64_t wide = catalogue(picture("wide.png"), 8);
   const std::int64_t grey = catalogue(picture("grey.jpg"), 7);
@@ -133,20 +134,21 @@ TEST_F(ThumbnailJobTest, MakesThumbnailsAndMarksWhatItCannotRead) {
   catalogue(picture("disguised.png"), 3);
   catalogue(picture("vanished.jpg"), 2);
   catalogue(picture("truncated.jpg"), 1);
+  catalogue(picture("pipe.png"), 0);
   // A thumbnail left from before under the same name is replaced.
   write_bytes(thumbnail_of(wide), "not a picture");
 
   run_job();
 
-  EXPECT_EQ(sink.progress_texts(), (std::vector<std::string>{"Generating 8 thumbnails", "Generated 1 / 8",
-                                                             "Generated 8 / 8", "Thumbnail generation complete"}));
+  EXPECT_EQ(sink.progress_texts(), (std::vector<std::string>{"Generating 9 thumbnails", "Generated 1 / 9",
+                                                             "Generated 9 / 9", "Thumbnail generation complete"}));
   for (std::int64_t id : {wide, grey, clear, deep, webp}) {
     EXPECT_TRUE(std::filesystem::exists(thumbnail_of(id))) << id;
   }
   const RowState wide_row = row(picture("wide.png"));
   EXPECT_EQ(wide_row.thumbnail_path, thumbnail_of(wide).string());
   EXPECT_FALSE(wide_row.failed);
-  for (const char* name : {"disguised.png", "vanished.jpg", "truncated.jpg"}) {
+  for (const char* name : {"disguised.png", "vanished.jpg", "truncated.jpg", "pipe.png"}) {
     const RowState r = row(picture(name));
     EXPECT_TRUE(r.failed) << name;
     EXPECT_FALSE(r.thumbnail_path) << name;

@@ -1,32 +1,32 @@
 #include "app/host/window/drop_target.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
-
-#include "app/commands/dispatch.h"
 
 namespace {
 
 // Owned by the window (freed with it).
 struct DropState {
   WindowEventSink* sink;
-  bool in_drag = false;       // between the first motion and leave/drop
-  bool awaiting_enter = false; // the paths for "enter" were asked for
-  bool dropping = false;      // the paths for "drop" were asked for
-  unsigned drops = 0;         // counts drops, to tell a real leave from the one before a drop
-  int x = 0, y = 0;           // last pointer position, logical pixels
+  bool in_drag = false;         // between the first motion and leave/drop
+  bool awaiting_enter = false;  // the paths for "enter" were asked for
+  bool dropping = false;        // the paths for "drop" were asked for
+  unsigned drops = 0;           // counts drops, to tell a real leave from the one before a drop
+  int x = 0, y = 0;             // last pointer position, logical pixels
 };
 
 void notify(const DropState& state, GtkWidget* window, const char* type,
             const std::vector<std::string>* paths, bool with_position) {
-  Json notification = Json::object();
+  nlohmann::ordered_json notification = nlohmann::ordered_json::object();
   notification["type"] = type;
   if (paths) notification["paths"] = *paths;
   if (with_position) {
     const int scale = gtk_widget_get_scale_factor(window);  // the page wants physical pixels
     notification["position"] = {{"x", state.x * scale}, {"y", state.y * scale}};
   }
-  state.sink->deliver_drag_drop(notification.dump(-1, ' ', false, Json::error_handler_t::replace));
+  state.sink->deliver_drag_drop(notification.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 GdkAtom uri_list() { return gdk_atom_intern_static_string("text/uri-list"); }

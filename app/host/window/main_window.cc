@@ -3,7 +3,9 @@
 #include "app/host/window/page_scheme.h"
 
 Result<MainWindow> create_main_window(bool controlled_by_automation) {
-  WebKitWebContext* context = webkit_web_context_new();
+  // Ephemeral: WebKit keeps its caches and storage in memory and writes nothing
+  // to the user's folders. The page stores nothing between runs anyway.
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
   if (!context) return fail("could not create the web view's context");
   serve_page(context);
 

@@ -2,7 +2,8 @@
 // Decoders that read a picture file and hand back the thumbnail-sized picture
 // (thumbnail_size of the source), scaled while the rows stream in. Each fails with a
 // short text when the file cannot be opened, is not of its format, is damaged, or
-// would need more than kDecodeMemoryLimit bytes fully decoded.
+// would need more than kDecodeMemoryLimit bytes fully decoded. Any thread may call
+// them; they share nothing.
 
 #include <cstdint>
 #include <filesystem>
@@ -24,12 +25,16 @@ inline Status check_decode_size(std::uint64_t width, std::uint64_t height, int c
   return {};
 }
 
-// How much of a JPEG's resolution the decoder may skip. `reduced` lets libjpeg decode
-// at M/8 of the size (the smallest M that keeps both sides at least twice the
-// thumbnail), which is much faster for large photos and differs from `full` by a
-// fraction of a level on average (bounded by a test on photo-like pictures).
-enum class JpegDetail { reduced, full };
+// Whether a decoder may take a shortcut that skips most of the full-size work, giving
+// a picture that differs from full decoding plus box averaging by a fraction of a level
+// on average (bounded by tests on photo-like pictures):
+// - JPEG: libjpeg decodes at M/8 of the size, the smallest M that keeps both sides at
+//   least twice the thumbnail; the box filter does the rest.
+// - WebP without alpha, at least 4 times the thumbnail each way: libwebp's own
+//   area-averaging rescaler works on the decoded planes, before colour conversion,
+//   straight to the thumbnail size.
+enum class SourceDetail { reduced, full };
 
-Result<Picture> decode_jpeg_thumbnail(const std::filesystem::path& path, JpegDetail detail = JpegDetail::reduced);
+Result<Picture> decode_jpeg_thumbnail(const std::filesystem::path& path, SourceDetail detail = SourceDetail::reduced);
 Result<Picture> decode_png_thumbnail(const std::filesystem::path& path);
-Result<Picture> decode_webp_thumbnail(const std::filesystem::path& path);
+Result<Picture> decode_webp_thumbnail(const std::filesystem::path& path, SourceDetail detail = SourceDetail::reduced);

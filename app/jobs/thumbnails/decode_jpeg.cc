@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,11 +57,53 @@ void on_progress(j_common_ptr info) {
   }
 }
 
+// Feeds libjpeg from a file in large pieces. libjpeg-turbo's fast Huffman decoder
+// runs only while a few kilobytes are buffered; with the 4 KB buffer of
+// jpeg_stdio_src most MCUs fell back to the slow path. 256 KB keeps that rare while
+// holding far less than the whole file.
+struct FileSource {
+  jpeg_source_mgr base;  // first, so libjpeg's pointer to it is a pointer to us
+  std::FILE* file;
+  JOCTET buffer[256 * 1024];
+};
+
+void start_source(j_decompress_ptr) {}
+
+boolean fill_source(j_decompress_ptr info) {
+  auto* source = reinterpret_cast<FileSource*>(info->src);
+  std::size_t got = std::fread(source->buffer, 1, sizeof source->buffer, source->file);
+  if (got == 0) {
+    // Past the end: warn (which fails the decode, see on_message) and hand libjpeg an
+    // end marker, as its own file source does.
+    WARNMS(info, JWRN_JPEG_EOF);
+    source->buffer[0] = 0xFF;
+    source->buffer[1] = JPEG_EOI;
+    got = 2;
+  }
+  source->base.next_input_byte = source->buffer;
+  source->base.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void skip_source(j_decompress_ptr info, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr& base = *info->src;
+  while (count > static_cast<long>(base.bytes_in_buffer)) {
+    count -= static_cast<long>(base.bytes_in_buffer);
+    fill_source(info);
+  }
+  base.next_input_byte += count;
+  base.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void end_source(j_decompress_ptr) {}
+
 // Owns the libjpeg decompressor; destroying it frees everything libjpeg allocated.
 struct Decompressor {
   jpeg_decompress_struct info{};
   ErrorHandler errors{};
   jpeg_progress_mgr progress{};
+  FileSource source{};
   bool created = false;
   ~Decompressor() {
     if (created) jpeg_destroy_decompress(&info);
@@ -88,7 +131,7 @@ void cmyk_to_rgb(const JSAMPLE* cmyk, JSAMPLE* rgb, JDIMENSION width, bool inver
 }
 
 // The part that libjpeg may jump out of. Only trivially destructible locals here.
-bool run_decoder(Decompressor& d, std::FILE* file, JpegDetail detail, DecodeState& state) {
+bool run_decoder(Decompressor& d, std::FILE* file, SourceDetail detail, DecodeState& state) {
   jpeg_decompress_struct& info = d.info;
   info.err = jpeg_std_error(&d.errors.base);
   d.errors.base.error_exit = on_error;
@@ -104,7 +147,13 @@ bool run_decoder(Decompressor& d, std::FILE* file, JpegDetail detail, DecodeStat
   // Past this libjpeg refuses to allocate (a progressive file keeps all its
   // coefficients in memory).
   info.mem->max_memory_to_use = static_cast<long>(kDecodeMemoryLimit);
-  jpeg_stdio_src(&info, file);
+  d.source.file = file;
+  d.source.base.init_source = start_source;
+  d.source.base.fill_input_buffer = fill_source;
+  d.source.base.skip_input_data = skip_source;
+  d.source.base.resync_to_restart = jpeg_resync_to_restart;
+  d.source.base.term_source = end_source;
+  info.src = &d.source.base;
   jpeg_read_header(&info, TRUE);
 
   int channels = 3;
@@ -136,7 +185,7 @@ bool run_decoder(Decompressor& d, std::FILE* file, JpegDetail detail, DecodeStat
   // almost two levels on average and forty at worst.
   info.scale_num = 8;
   info.scale_denom = 8;
-  if (detail == JpegDetail::reduced) {
+  if (detail == SourceDetail::reduced) {
     for (unsigned int m = 1; m < 8; ++m) {
       info.scale_num = m;
       jpeg_calc_output_dimensions(&info);
@@ -173,11 +222,12 @@ bool run_decoder(Decompressor& d, std::FILE* file, JpegDetail detail, DecodeStat
 
 }  // namespace
 
-Result<Picture> decode_jpeg_thumbnail(const std::filesystem::path& path, JpegDetail detail) {
+Result<Picture> decode_jpeg_thumbnail(const std::filesystem::path& path, SourceDetail detail) {
   auto file = open_source_file(path);
   if (!file) return std::unexpected(file.error());
-  Decompressor decompressor;
+  // The decompressor holds the read buffer: on the heap, not the job thread's stack.
+  auto decompressor = std::make_unique<Decompressor>();
   DecodeState state;
-  if (!run_decoder(decompressor, file->get(), detail, state)) return fail(state.failure);
+  if (!run_decoder(*decompressor, file->get(), detail, state)) return fail(state.failure);
   return state.scaler->take();
 }

@@ -58,6 +58,9 @@ bool run_decoder(Reader& reader, std::FILE* file, DecodeState& state) {
   png_infop info = reader.info;
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
+  // Every chunk's CRC already covers the compressed bytes; the zlib checksum over the
+  // inflated rows on top of it costs time and finds nothing more.
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_read_info(png, info);
 
   const png_uint_32 width = png_get_image_width(png, info);

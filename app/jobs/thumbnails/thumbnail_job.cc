@@ -24,7 +24,8 @@ constexpr off_t kMaxSourceBytes = 40'000'000;
 void make_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumbnail& entry,
                     const std::filesystem::path& folder) {
   struct stat info {};
-  if (::stat(entry.path.c_str(), &info) != 0 || info.st_size > kMaxSourceBytes) {
+  // Only regular files are read: a pipe put where a picture was would wait forever.
+  if (::stat(entry.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSourceBytes) {
     static_cast<void>(mark_thumbnail_failed(db, entry.id));
     return;
   }

@@ -1,0 +1,51 @@
+// Writes the benchmark's picture sets into a folder:
+//   jpeg/  camera-like photos, 4000 x 3000, 4:2:0, quality 95 (about 3.4 MB each)
+//   png/   photo-like pictures, 2000 x 1500, RGB
+//   webp/  the same kind of pictures, 2000 x 1500, lossy
+// Files that already exist are kept, so a second call only fills gaps.
+//
+// Usage: make_bench_pictures FOLDER [PHOTOS [OTHERS]]   (defaults 100 and 50)
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/thumbnails/picture_files.h"
+
+namespace {
+
+std::string numbered(const char* stem, int i, const char* extension) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s_%03d.%s", stem, i, extension);
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FOLDER [PHOTOS [OTHERS]]\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  const int photos = argc > 2 ? std::atoi(argv[2]) : 100;
+  const int others = argc > 3 ? std::atoi(argv[3]) : 50;
+
+  for (int i = 0; i < photos; ++i) {
+    const auto path = folder / "jpeg" / numbered("photo", i, "jpg");
+    if (std::filesystem::exists(path)) continue;
+    write_jpeg(path, photo_like_picture(4000, 3000, 1000 + i), {.quality = 95, .subsample = true});
+    std::printf("%s %ju bytes\n", path.c_str(), std::filesystem::file_size(path));
+  }
+  for (int i = 0; i < others; ++i) {
+    const auto png = folder / "png" / numbered("picture", i, "png");
+    const auto webp = folder / "webp" / numbered("picture", i, "webp");
+    if (std::filesystem::exists(png) && std::filesystem::exists(webp)) continue;
+    const TestPicture picture = photo_like_picture(2000, 1500, 5000 + i);
+    write_png(png, picture);
+    write_webp(webp, picture);
+    std::printf("%s, %s\n", png.c_str(), webp.c_str());
+  }
+  return 0;
+}
