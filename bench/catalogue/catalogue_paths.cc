@@ -224,9 +224,25 @@ std::optional<std::string> extension_for(std::string_view filename) {
 constexpr int kGeneratorVersion = 1;
 constexpr const char* kMarkerName = ".shelvora-bench-tree";
 
-std::string marker_text(std::size_t count, std::uint64_t seed) {
+std::string marker_text(std::size_t count, std::uint64_t seed, FileContent content) {
   return "rows=" + std::to_string(count) + " seed=" + std::to_string(seed) + " version=" +
-         std::to_string(kGeneratorVersion) + "\n";
+         std::to_string(kGeneratorVersion) + (content == FileContent::empty ? " empty" : " sized") + "\n";
+}
+
+// Creates the file; with sized_and_dated it gets the entry's size (as a hole, so
+// no space is used) and modification time.
+std::string create_file(const FileEntry& entry, FileContent content) {
+  const int fd = ::open(entry.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return "cannot create " + entry.path + ": " + std::strerror(errno);
+  std::string failure;
+  if (content == FileContent::sized_and_dated) {
+    const timespec times[2] = {{entry.modified_at, 0}, {entry.modified_at, 0}};
+    if (::ftruncate(fd, static_cast<off_t>(entry.size_bytes)) != 0 || ::futimens(fd, times) != 0) {
+      failure = "cannot size or date " + entry.path + ": " + std::strerror(errno);
+    }
+  }
+  ::close(fd);
+  return failure;
 }
 
 std::string read_all(const fs::path& path) {
@@ -294,9 +310,10 @@ GeneratedCatalogue generate_catalogue(const std::string& root, std::size_t count
   return out;
 }
 
-std::string make_tree(const std::string& root, const GeneratedCatalogue& catalogue, std::uint64_t seed) {
+std::string make_tree(const std::string& root, const GeneratedCatalogue& catalogue, std::uint64_t seed,
+                      FileContent content) {
   const fs::path marker = fs::path(root) / kMarkerName;
-  const std::string wanted = marker_text(catalogue.entries.size(), seed);
+  const std::string wanted = marker_text(catalogue.entries.size(), seed, content);
   std::error_code ec;
   if (fs::exists(root, ec)) {
     if (fs::exists(marker, ec) && read_all(marker) == wanted) return {};
@@ -316,9 +333,7 @@ std::string make_tree(const std::string& root, const GeneratedCatalogue& catalog
       fs::create_directories(folder, ec);
       if (ec) return "cannot create " + folder + ": " + ec.message();
     }
-    const int fd = ::open(entry.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot create " + entry.path + ": " + std::strerror(errno);
-    ::close(fd);
+    if (std::string failure = create_file(entry, content); !failure.empty()) return failure;
   }
   std::ofstream(marker) << wanted;
   return {};

@@ -23,10 +23,17 @@ struct GeneratedCatalogue {
 // The same root, count and seed always give the same rows.
 GeneratedCatalogue generate_catalogue(const std::string& root, std::size_t count, std::uint64_t seed);
 
-// Makes root hold an empty file for every entry (and nothing else of ours). A tree
-// left by an earlier run with the same rows is reused; one with other rows is
-// removed first. Refuses (returns the reason) to touch a non-empty folder it did not make.
-std::string make_tree(const std::string& root, const GeneratedCatalogue& catalogue, std::uint64_t seed);
+enum class FileContent {
+  empty,            // size 0, modified now: enough for the sweep's lookups
+  sized_and_dated,  // sparse files of the entry's size, modified at the entry's time
+};
+
+// Makes root hold a file for every entry (and a marker naming the rows it holds). A
+// tree left by an earlier run with the same rows is reused; one with other rows is
+// removed first. Refuses (returns the reason) to touch a non-empty folder it did not
+// make. Returns an empty text on success.
+std::string make_tree(const std::string& root, const GeneratedCatalogue& catalogue, std::uint64_t seed,
+                      FileContent content);
 
 // Removes a tree made by make_tree; leaves any other folder alone.
 void remove_tree(const std::string& root);

@@ -70,17 +70,40 @@ Status insert_into_unindexed_table(const std::string& database_path, const std::
   return run(db, "COMMIT");
 }
 
-Result<std::int64_t> read_every_row(CatalogueConnection& db, std::string_view sql,
-                                    const std::vector<std::string>& parameters) {
+namespace {
+
+using StatementPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+Result<StatementPtr> prepare_with_text(CatalogueConnection& db, std::string_view sql,
+                                       const std::vector<std::string>& parameters) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
     return std::unexpected(sqlite_error(db.get()));
   }
-  std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+  StatementPtr stmt(raw, &sqlite3_finalize);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
+    // The parameters outlive the statement, which ends with the caller's call.
     sqlite3_bind_text64(raw, static_cast<int>(i + 1), parameters[i].data(), parameters[i].size(), SQLITE_STATIC,
                         SQLITE_UTF8);
   }
+  return stmt;
+}
+
+}  // namespace
+
+Result<std::int64_t> read_count(CatalogueConnection& db, std::string_view sql,
+                                const std::vector<std::string>& parameters) {
+  auto stmt = prepare_with_text(db, sql, parameters);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (sqlite3_step(stmt->get()) != SQLITE_ROW) return std::unexpected(sqlite_error(db.get()));
+  return sqlite3_column_int64(stmt->get(), 0);
+}
+
+Result<std::int64_t> read_every_row(CatalogueConnection& db, std::string_view sql,
+                                    const std::vector<std::string>& parameters) {
+  auto stmt = prepare_with_text(db, sql, parameters);
+  if (!stmt) return std::unexpected(stmt.error());
+  sqlite3_stmt* raw = stmt->get();
   const int columns = sqlite3_column_count(raw);
   std::int64_t rows = 0;
   std::uint64_t checksum = 0;

@@ -25,4 +25,8 @@ constexpr std::string_view kSearchColumnsRead = "SELECT filename, path, extensio
 Result<std::int64_t> read_every_row(CatalogueConnection& db, std::string_view sql,
                                     const std::vector<std::string>& parameters = {});
 
+// The integer in the first column of the query's first row (a count(*)).
+Result<std::int64_t> read_count(CatalogueConnection& db, std::string_view sql,
+                                const std::vector<std::string>& parameters = {});
+
 }  // namespace bench

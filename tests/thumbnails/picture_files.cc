@@ -1,19 +1,19 @@
 #include "tests/thumbnails/picture_files.h"
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
-#include <jpeglib.h>
-#include <png.h>
-#include <webp/encode.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <sstream>
+#include <stdexcept>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/encode.h>
 
 TestPicture solid_picture(std::uint32_t width, std::uint32_t height, std::vector<std::uint16_t> pixel, int bits) {
   TestPicture picture{width, height, static_cast<int>(pixel.size()), bits, {}};
