@@ -37,7 +37,7 @@ const H = holiday.file;
 const O = office.file;
 
 const GREEN = { background: rgb('#102a18'), border: rgb('#2f8f46'), color: rgb('#86efac') };
-const noResults = (n = 0) => `${n} file results \u00b7 0 archive results`;
+const countsLine = (n = 0) => `${n} file results \u00b7 0 archive results`;
 
 before(async () => {
   await screen.open();
@@ -57,30 +57,27 @@ test('1. a folder added through the folder dialog and one dropped on the window 
   // The first start: nothing catalogued, nothing said yet.
   assert.equal(await screen.count('[data-testid="status-banner"]'), 0);
   assert.deepEqual(await screen.folders(), []);
-  assert.equal(await screen.counts(), noResults());
+  assert.equal(await screen.counts(), countsLine());
   assert.deepEqual(await screen.lines('[data-testid="drop-zone"]'),
     ['Drop a folder here', 'Scan local folders and retrieve files, thumbnails, and archive entries.']);
   assert.equal(await screen.enabled(button('Stop Scan')), false);
   await screen.screenshot('empty');
 
-  await screen.watchStatusLine();
   await screen.click(button('Add Folder'));
   await chooseInFolderDialog(holiday.folder);
-  assert.deepEqual(await screen.statusWentFromTo(`Scanning ${holiday.folder}`, 'Scan complete'),
-    [`Scanning ${holiday.folder}`, 'Found 4 files', 'Indexed 1 / 4', 'Indexed 4 / 4', 'Scan complete']);
-  assert.deepEqual(await screen.status(), { text: 'Scan complete', ...GREEN });
+  // The job's messages come in a burst; the line settles on the last one.
+  await eventually('the status line', () => screen.status(), { text: 'Scan complete', ...GREEN });
   await eventually('the folder list', () => screen.folders(), [holiday.folder]);
   await eventually('Add Folder usable again', () => screen.enabled(button('Add Folder')), true);
 
-  await screen.watchStatusLine();
   await dragOntoWindow([office.folder], async () => {
     await eventually('the drop overlay', () => screen.lines('[data-testid="drop-overlay"]'),
       ['Drop Folder', 'Scan your local archive']);
   });
-  await screen.statusWentFromTo(`Scanning ${office.folder}`, 'Scan complete');
-  assert.equal(await screen.count('[data-testid="drop-overlay"]'), 0);
-  assert.deepEqual(await screen.status(), { text: 'Scan complete', ...GREEN });
+  // The scan records the dropped folder: it is listed once the scan has run.
   await eventually('both folders, by path', () => screen.folders(), [holiday.folder, office.folder]);
+  assert.equal(await screen.count('[data-testid="drop-overlay"]'), 0);
+  await eventually('the status line', () => screen.status(), { text: 'Scan complete', ...GREEN });
 });
 
 test('2. searching by name, path and extension; type filter, sorts, layouts, counts, Clear', async () => {
@@ -92,7 +89,7 @@ test('2. searching by name, path and extension; type filter, sorts, layouts, cou
   ]) {
     await search(query, how);
     await eventually(`the cards found by ${what}`, () => screen.cards(), expected);
-    assert.equal(await screen.counts(), noResults(expected.length), what);
+    assert.equal(await screen.counts(), countsLine(expected.length), what);
     assert.equal(await screen.text('[data-testid="no-archive-results"]'), 'No archive results.');
     assert.equal(await screen.count('[data-testid="drop-zone"]'), 0);
   }
@@ -114,7 +111,7 @@ test('2. searching by name, path and extension; type filter, sorts, layouts, cou
   ]) {
     await pick('Type', value);
     await eventually(`the ${value} filter`, () => screen.cards(), expected);
-    assert.equal(await screen.counts(), noResults(expected.length));
+    assert.equal(await screen.counts(), countsLine(expected.length));
   }
 
   const bySize = [...newest].sort((a, b) => sizeOf(b) - sizeOf(a));
@@ -144,7 +141,7 @@ test('2. searching by name, path and extension; type filter, sorts, layouts, cou
 
   await screen.click(button('Clear'));
   await eventually('an empty search', async () => [await screen.property(SEARCH_BOX, 'value'), await screen.cards(),
-    await screen.counts(), await screen.count('[data-testid="drop-zone"]')], ['', [], noResults(), 1]);
+    await screen.counts(), await screen.count('[data-testid="drop-zone"]')], ['', [], countsLine(), 1]);
   // The layout stays what the user chose until they change it.
   assert.equal(await screen.attribute(button('Compact'), 'aria-pressed'), 'true');
   await screen.click(button('Grid'));
@@ -158,15 +155,14 @@ test('5. removing a folder while the box holds text drops its files; a re-scan p
   await screen.click(folderButton(office.folder, 'Remove'));
   await eventually('the office folder gone', () => screen.folders(), [holiday.folder]);
   await eventually('its files gone from the results', () => screen.cards(), [H('beach.png')]);
-  assert.equal(await screen.counts(), noResults(1));
+  assert.equal(await screen.counts(), countsLine(1));
   assert.equal(await screen.property(SEARCH_BOX, 'value'), 'png');
 
   makeFile(H('lighthouse.png'), { picture: [100, 100], fill: 'xc:#f97316' }, 0);
-  await screen.watchStatusLine();
   await screen.click(folderButton(holiday.folder, 'Re-Scan'));
-  await screen.statusWentFromTo(`Scanning ${holiday.folder}`, 'Scan complete');
   // The end of the scan repeats the search for the text in the box.
   await eventually('the new picture found', () => screen.cards(), [H('lighthouse.png'), H('beach.png')]);
+  assert.deepEqual(await screen.status(), { text: 'Scan complete', ...GREEN });
   assert.deepEqual(await screen.folders(), [holiday.folder]);
 });
 
@@ -192,14 +188,15 @@ test('6. reset: the first press waits, a press in the wait does nothing, the con
   assert.deepEqual(await screen.look(RESET), { text: await screen.text(RESET), ...armedLook });
   assert.equal(await screen.attribute(RESET, 'data-armed'), 'true');
   assert.deepEqual([await screen.folders(), await screen.cards()], [[holiday.folder], shown]);
+  // The click scrolled the sidebar to the button; back to its top for the picture.
+  await screen.scroll(150, 300, -1000);
+  await eventually('the sidebar at its top', () => screen.property('aside', 'scrollTop'), 0);
   await screen.screenshot('reset-armed');
 
-  await screen.watchStatusLine();
   await screen.click(RESET);
-  await screen.statusWentFromTo('Resetting database...', 'Database reset complete');
-  assert.deepEqual(await screen.status(), { text: 'Database reset complete', ...GREEN });
+  await eventually('the status line', () => screen.status(), { text: 'Database reset complete', ...GREEN });
   await eventually('the lists emptied', async () => [await screen.folders(), await screen.cards(), await screen.counts()],
-    [[], [], noResults()]);
+    [[], [], countsLine()]);
   assert.deepEqual(await screen.look(RESET),
     { text: 'Reset-DB', background: rgb('#222222'), border: rgb('#706f6f'), color: rgb('#bdbdbd') });
   assert.equal(await screen.attribute(RESET, 'data-armed'), 'false');

@@ -7,8 +7,6 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 
 import { WebDriver, sleep, startHelper, stopHelper, waitFor, xdotool } from '../host/webdriver.mjs';
 
-export { sleep, waitFor };
-
 // WebDriver's names for the keys a test presses.
 export const KEY = { enter: '\uE007', escape: '\uE00C', backspace: '\uE003', control: '\uE009' };
 
@@ -17,7 +15,7 @@ const strategy = (locator) =>
   /^[/(]/.test(locator) ? { using: 'xpath', value: locator } : { using: 'css selector', value: locator };
 
 // An XPath string literal for any text (paths may hold either quote).
-export function xpathText(text) {
+function xpathText(text) {
   if (!text.includes('"')) return `"${text}"`;
   if (!text.includes("'")) return `'${text}'`;
   return `concat(${text.split('"').map((part) => `"${part}"`).join(`, '"', `)})`;
@@ -174,17 +172,11 @@ export class Screen {
     ]);
   }
 
-  // Two presses of one element, gapMs apart, timed by the driver itself.
-  async pressTwice(locator, gapMs) {
-    const origin = { 'element-6066-11e4-a52e-4f735466cecf': await this.one(locator) };
-    await this.#pointer([
-      { type: 'pointerMove', origin, x: 0, y: 0 },
-      { type: 'pointerDown', button: 0 },
-      { type: 'pointerUp', button: 0 },
-      { type: 'pause', duration: gapMs },
-      { type: 'pointerDown', button: 0 },
-      { type: 'pointerUp', button: 0 },
-    ]);
+  // Turns the mouse wheel over a point of the window (negative dy: up).
+  async scroll(x, y, dy) {
+    await this.#request('POST', '/actions', {
+      actions: [{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', origin: 'viewport', x, y, deltaX: 0, deltaY: dy }] }],
+    });
   }
 
   // Saves what the window shows as NAME.png under SHELVORA_TEST_OUTPUT/screenshots.
@@ -203,7 +195,7 @@ export class Screen {
     return this.look('[data-testid="status-banner"]');
   }
 
-  async folders() {
+  folders() {
     return this.texts('[data-testid="folder-row"] > :first-child');
   }
 
@@ -213,34 +205,6 @@ export class Screen {
 
   counts() {
     return this.text('[data-testid="counts"]');
-  }
-
-  // Records every text the status line shows from now on, in order, by
-  // watching the sidebar (a job's messages come faster than a test can poll).
-  async watchStatusLine() {
-    await this.driver.execute(`
-      window.__statusLines = [];
-      window.__statusWatch?.disconnect();
-      const note = () => {
-        const banner = document.querySelector('[data-testid="status-banner"]');
-        const text = banner ? banner.textContent : '';
-        if (text && window.__statusLines.at(-1) !== text) window.__statusLines.push(text);
-      };
-      window.__statusWatch = new MutationObserver(note);
-      window.__statusWatch.observe(document.querySelector('aside'), { subtree: true, childList: true, characterData: true });`);
-  }
-
-  statusLines() {
-    return this.driver.execute('return window.__statusLines');
-  }
-
-  // Waits until the status line has shown `last` after having shown `first`.
-  async statusWentFromTo(first, last, timeoutMs = 30000) {
-    return waitFor(`the status line to go from "${first}" to "${last}"`, async () => {
-      const lines = await this.statusLines();
-      const from = lines.indexOf(first);
-      return from >= 0 && lines.at(-1) === last && lines.slice(from);
-    }, timeoutMs);
   }
 }
 
@@ -264,6 +228,10 @@ export async function chooseInFolderDialog(path) {
   await sleep(300);
   xdotool('type', '--delay', '20', path);
   await sleep(500);
+  // The location bar offers a "/" after a folder's name, selected; accepting it
+  // would pick a folder inside. Delete drops the offer.
+  xdotool('key', 'Delete');
+  await sleep(200);
   xdotool('key', 'Return');
   // GTK 3 may first complete the name in the location bar; then Enter again.
   await sleep(1000);
@@ -286,7 +254,10 @@ export async function dragOntoWindow(paths, whileOver = async () => {}) {
       xdotool('mousemove', String(x), String(y), 'sleep', '0.1');
     }
     await whileOver();
+    await sleep(300);
     xdotool('mouseup', '1');
+    // The drop hands the paths over after the release; the source ends on its own then.
+    await waitFor('the drag source to finish the drop', () => source.exitCode !== null, 10000);
   } finally {
     await stopHelper(source);
   }

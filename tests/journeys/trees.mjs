@@ -18,14 +18,15 @@ const DAY = 24 * 3600;
 const now = Math.floor(Date.now() / 1000);
 
 // Writes one file `daysAgo` days old. `content` is a byte count (filled with
-// text) or a picture: { picture: [width, height], fill } drawn with ImageMagick.
+// text) or a picture: { picture: [width, height], fill } drawn with ImageMagick,
+// fill being its canvas (e.g. "gradient:#000-#fff") or a list of arguments.
 export function makeFile(path, content, daysAgo = 0) {
   mkdirSync(dirname(path), { recursive: true });
   if (typeof content === 'number') {
     writeFileSync(path, 'x'.repeat(content));
   } else {
     const [width, height] = content.picture;
-    execFileSync('convert', ['-size', `${width}x${height}`, content.fill, path]);
+    execFileSync('convert', ['-size', `${width}x${height}`, ...[content.fill].flat(), path]);
   }
   const time = now - daysAgo * DAY;
   utimesSync(path, time, time);
