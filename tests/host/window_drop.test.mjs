@@ -46,7 +46,9 @@ async function drag(path) {
     for (const [x, y] of path) xdotool('mousemove', String(x), String(y), 'sleep', '0.1');
     await sleep(300);
     xdotool('mouseup', '1');
-    await sleep(500);
+    // The source ends on its own once the drag is over (dropped or given up); stopping
+    // it earlier can cut a drop short on a busy machine.
+    await waitFor('the drag source to finish', () => source.exitCode !== null, 10000);
   } finally {
     await stopHelper(source);
   }
