@@ -47,11 +47,14 @@ FileSearchStatement build_file_search(std::string_view prepared_query, const std
     // A range instead of a LIKE prefix: '0' follows '/' in byte order, so the paths
     // strictly between "<folder>/" and "<folder>0" are exactly those below the folder.
     // No wildcard and no case folding can widen it to a sibling such as "<folder>2".
+    // "+path" keeps SQLite off the path index: the listed folders usually hold most of
+    // the catalogue, and walking the index for them costs more than the scan the
+    // name condition makes anyway (measured 1.5x slower on a million rows).
     out.sql += " AND (";
     for (std::size_t i = 0; i < folders.size(); ++i) {
       const std::string n = "?" + std::to_string(out.parameters.size() + 1);
       if (i > 0) out.sql += " OR ";
-      out.sql += "(path = " + n + " OR (path > " + n + " || '/' AND path < " + n + " || '0'))";
+      out.sql += "(+path = " + n + " OR (+path > " + n + " || '/' AND +path < " + n + " || '0'))";
       out.parameters.push_back(without_trailing_slashes(folders[i]));
     }
     out.sql += ")";

@@ -7,7 +7,7 @@ namespace {
 // The folder condition as the builder writes it for placeholder n.
 std::string under(int n) {
   const std::string p = "?" + std::to_string(n);
-  return "(path = " + p + " OR (path > " + p + " || '/' AND path < " + p + " || '0'))";
+  return "(+path = " + p + " OR (+path > " + p + " || '/' AND +path < " + p + " || '0'))";
 }
 
 }  // namespace
@@ -32,8 +32,7 @@ TEST(FileSearchStatement, NumbersFolderPlaceholdersAfterTheNameParameter) {
     EXPECT_EQ(built.parameters, c.parameters) << c.query;
     EXPECT_EQ(built.sql.find("LIKE ?1") != std::string::npos, !c.query.empty()) << c.query;
     if (c.folder_clause.empty()) {
-      EXPECT_EQ(built.sql.find(" AND (path"), std::string::npos);
-      EXPECT_EQ(built.sql.find(" AND ((path"), std::string::npos);
+      EXPECT_EQ(built.sql.find("+path"), std::string::npos);
     } else {
       EXPECT_NE(built.sql.find(c.folder_clause), std::string::npos) << built.sql;
     }
