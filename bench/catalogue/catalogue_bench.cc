@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
   Stopwatch generation;
   const GeneratedCatalogue catalogue = generate_catalogue(o.tree, o.rows, o.seed);
   reset_peak_memory();
+  const double rows_mib = current_memory_mib();
   std::printf("  rows generated in %s s; resident memory with the rows held: %s MiB\n",
-              fixed(generation.seconds(), 1).c_str(), fixed(current_memory_mib(), 0).c_str());
+              fixed(generation.seconds(), 1).c_str(), fixed(rows_mib, 0).c_str());
   Stopwatch making;
   if (const std::string failure = make_tree(o.tree, catalogue, o.seed, FileContent::empty); !failure.empty()) die(failure);
   std::printf("  tree ready in %s s\n", fixed(making.seconds(), 1).c_str());
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
   if (wanted(o, "search")) search_section(o, catalogue, template_file);
 
   heading("Memory");
-  std::printf("  peak resident size of the whole process (ru_maxrss): %s MiB\n", fixed(process_max_rss_mib(), 0).c_str());
+  std::printf("  peak resident size of the whole process: %s MiB, of which the generated rows hold %s MiB\n",
+              fixed(process_peak_memory_mib(), 0).c_str(), fixed(rows_mib, 0).c_str());
 
   fs::remove_all(o.work, ec);
   if (o.remove_tree) remove_tree(o.tree);

@@ -1,6 +1,6 @@
 #pragma once
 // A made-up home folder for the catalogue benchmark: a fixed list of file rows with
-// realistic paths (4 to 8 levels below the root, about 35 extensions, some names in
+// realistic paths (4 to 8 levels below the root, about 40 extensions, some names in
 // Greek, Japanese or with accents), and the folder tree that holds them on disk.
 
 #include <cstddef>

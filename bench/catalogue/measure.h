@@ -46,15 +46,7 @@ inline double median(std::vector<double> values) {
 
 // Linux keeps the peak resident size (VmHWM) per process and lets the process reset
 // it to the current size, so each phase can report its own peak.
-// Freed heap memory is handed back to the system first, so that what a phase
-// allocates shows in its peak.
-inline void reset_peak_memory() {
-  malloc_trim(0);
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
-// VmHWM in MiB, or -1 when /proc cannot tell.
+// VmHWM in MiB (the peak since the last reset), or -1 when /proc cannot tell.
 inline double peak_memory_mib() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -62,6 +54,21 @@ inline double peak_memory_mib() {
     if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   }
   return -1;
+}
+
+// The peaks of the periods before the last reset (the reset clears ru_maxrss too).
+inline double& earlier_peaks_mib() {
+  static double peak = 0;
+  return peak;
+}
+
+// Freed heap memory is handed back to the system first, so that what a phase
+// allocates shows in its peak.
+inline void reset_peak_memory() {
+  earlier_peaks_mib() = std::max(earlier_peaks_mib(), peak_memory_mib());
+  malloc_trim(0);
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
 }
 
 inline double current_memory_mib() {
@@ -73,12 +80,8 @@ inline double current_memory_mib() {
   return -1;
 }
 
-// ru_maxrss of the whole process in MiB (never reset).
-inline double process_max_rss_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+// The peak resident size of the whole process so far, in MiB, over every reset.
+inline double process_peak_memory_mib() { return std::max(earlier_peaks_mib(), peak_memory_mib()); }
 
 inline std::string fixed(double value, int decimals) {
   char buffer[64];

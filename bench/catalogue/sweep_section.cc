@@ -32,6 +32,7 @@ struct SweepCase {
   fs::path file;
   Samples after, before;
   std::vector<double> sample_rows, sample_flags;  // how far the bounded reference got
+  bool sampled = false;                            // some run stopped after the sample
 };
 
 void measure_after(SweepCase& c) {
@@ -64,6 +65,7 @@ void measure_before(SweepCase& c, std::int64_t sample, std::int64_t rows) {
     die("the reference sweep's flags were not all kept");
   }
   c.before.seconds.push_back(r.stopped_early ? seconds * double(rows) / double(r.visited) : seconds);
+  c.sampled = c.sampled || r.stopped_early;
   c.before.extra.push_back(seconds);
   c.sample_rows.push_back(double(r.visited));
   c.sample_flags.push_back(double(r.flagged));
@@ -93,13 +95,13 @@ void sweep_section(const Options& o, const std::vector<FileEntry>& entries, cons
     std::printf("  -- %d %% gone (%s rows flagged)\n", c.percent, grouped(double(c.expected_flags)).c_str());
     rate_line("after: mark_missing_files_deleted", c.after, double(n), 0, c.after.peak());
     std::string how = "measured in full, " + c.before.peak();
-    if (c.percent != 0) {
+    if (c.sampled) {
       how = "extrapolated: " + grouped(median(c.sample_flags)) + " flags over " + grouped(median(c.sample_rows)) +
             " rows took " + fixed(median(c.before.extra), 2) + " s (" +
             grouped(median(c.sample_flags) / median(c.before.extra)) + " flags/s)";
     }
     rate_line("before: sweep_autocommit_reference", c.before, double(n), 0, how);
-    std::printf("  after takes %s of before's time (%sx as fast)\n",
+    std::printf("  after takes %s %% of before's time (%sx as fast)\n",
                 fixed(100.0 * median(c.after.seconds) / median(c.before.seconds), 1).c_str(),
                 fixed(median(c.before.seconds) / median(c.after.seconds), 1).c_str());
   }

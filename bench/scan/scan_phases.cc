@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,8 +68,8 @@ const Variant kDirectWalk{"proposal: walk without per-folder lists", Pass::file_
                           false, true};
 const Variant kAllFirst{"proposals together (walk, index, sweep)", Pass::file_upserter, true, Sweep::skipping_walked,
                         true, true};
-const Variant kAllRescan{"proposals together (walk, changed, sweep)", Pass::changed_only, true, Sweep::skipping_walked,
-                         false, true};
+const Variant kAllRescan{"proposals together (walk, sweep)", Pass::file_upserter, true, Sweep::skipping_walked, false,
+                         true};
 
 const std::vector<const Variant*> kFirstScans = {&kShipped,     &kPerFile,  &kDefaultCache, &kNoPathIndex,
                                                  &kDirectWalk, &kSkipping, &kAllFirst};
@@ -197,6 +198,14 @@ bool same_entries(const std::vector<FileEntry>& a, const std::vector<FileEntry>&
   return true;
 }
 
+// Each run starts the variants at another one, so that none always runs right
+// after the same neighbour (a deleted catalogue, a cold heap).
+std::vector<const Variant*> rotated(const std::vector<const Variant*>& variants, int run) {
+  std::vector<const Variant*> out = variants;
+  std::rotate(out.begin(), out.begin() + (run % static_cast<int>(out.size())), out.end());
+  return out;
+}
+
 void remove_catalogue(const fs::path& appdata) {
   std::error_code ec;
   fs::remove_all(appdata / "Shelvora", ec);
@@ -260,7 +269,7 @@ int main(int argc, char** argv) {
   for (int run = 1; run <= runs; ++run) {
     std::fprintf(stderr, "  .. run %d of %d\n", run, runs);
     time_find(tree, find);
-    for (const Variant* v : kFirstScans) {
+    for (const Variant* v : rotated(kFirstScans, run)) {
       remove_catalogue(appdata);
       scan_once(tree, *v, first[v->label], files);
     }
@@ -268,7 +277,7 @@ int main(int argc, char** argv) {
     remove_catalogue(appdata);
     PhaseTimes unused;
     scan_once(tree, kShipped, unused, files);
-    for (const Variant* v : kRescans) scan_once(tree, *v, rescan[v->label], files);
+    for (const Variant* v : rotated(kRescans, run)) scan_once(tree, *v, rescan[v->label], files);
   }
 
   std::printf("shelvora-scan-phases: %s files under %s, %d runs (medians), SQLite %s\n", grouped(double(files)).c_str(),
