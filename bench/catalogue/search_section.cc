@@ -1,6 +1,6 @@
 // search_files on the full catalogue: four kinds of query with and without a folder
 // filter, beside a plain read of the columns the search looks at; then the parts of
-// the search's work one by one, and two changes to its statement, measured.
+// the search's work one by one, and a leaner statement measured as a proposal.
 
 #include <map>
 
@@ -53,47 +53,29 @@ const std::vector<Part> kParts = {
      "SELECT count(*) FROM files WHERE deleted = 0 AND instr(path, ?1) > 0", Bound::query},
 };
 
-// A changed search statement, measured as a proposal and checked to give the same
-// rows as search_files.
-//  lean: "path LIKE ?1 OR extension LIKE ?1" in place of the three LOWER(...) LIKE
-//    tests. The query is already lower-cased; LIKE folds ASCII letters itself and
-//    SQLite's LOWER() folds nothing else, so LOWER() changes no outcome; and the
-//    path ends with the file name, so a name that matches means a path that matches.
-//  no_path_index: "+path" in the folder filter, which keeps SQLite from walking the
-//    path index for folders that hold most of the catalogue.
-FileSearchStatement proposed_search(const std::string& q, const std::vector<std::string>& folders, bool lean,
-                                    bool no_path_index) {
+// The search with "path LIKE ?1 OR extension LIKE ?1" in place of the three
+// LOWER(...) LIKE tests, measured as a proposal and checked to give the same rows as
+// search_files. The query is already lower-cased; LIKE folds ASCII letters itself and
+// SQLite's LOWER() folds nothing else, so LOWER() changes no outcome; and the path
+// ends with the file name, so a name that matches means a path that matches. The
+// folder filter is the shipped one.
+FileSearchStatement lean_search(const std::string& q, const std::vector<std::string>& folders) {
   FileSearchStatement out;
   out.sql = "SELECT path, filename, extension, size_bytes, modified_at, thumbnail_path FROM files WHERE deleted = 0";
   if (!q.empty()) {
-    out.sql += lean ? " AND (path LIKE ?1 OR extension LIKE ?1)"
-                    : " AND (LOWER(filename) LIKE ?1 OR LOWER(path) LIKE ?1 OR LOWER(extension) LIKE ?1)";
+    out.sql += " AND (path LIKE ?1 OR extension LIKE ?1)";
     out.parameters.push_back(like_pattern(q));
   }
-  const std::string column = no_path_index ? "+path" : "path";
   for (std::size_t i = 0; i < folders.size(); ++i) {
     const std::string n = "?" + std::to_string(out.parameters.size() + 1);
     out.sql += i == 0 ? " AND (" : " OR ";
-    out.sql += "(" + column + " = " + n + " OR (" + column + " > " + n + " || '/' AND " + column + " < " + n + " || '0'))";
+    out.sql += "(+path = " + n + " OR (+path > " + n + " || '/' AND +path < " + n + " || '0'))";
     out.parameters.push_back(folders[i]);
   }
   if (!folders.empty()) out.sql += ")";
   out.sql += " ORDER BY modified_at DESC, filename ASC LIMIT 250";
   return out;
 }
-
-struct Proposal {
-  std::string label;
-  bool lean;
-  bool no_path_index;
-  bool with_folders;
-};
-
-const std::vector<Proposal> kProposals = {
-    {"lean condition", true, false, false},
-    {"+path in the folder filter", false, true, true},
-    {"lean condition and +path", true, true, true},
-};
 
 std::vector<std::string> paths_of(CatalogueConnection& db, const FileSearchStatement& s) {
   std::vector<SqlValue> values(s.parameters.begin(), s.parameters.end());
@@ -161,16 +143,15 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
     checked(read_every_row(db, kSearchColumnsRead), "plain read");  // brings the file into the system's cache
     print_query_plan(db, "no folder", build_file_search("img", {}));
     print_query_plan(db, "folders", build_file_search("img", folders));
-    print_query_plan(db, "folders with +path", proposed_search("img", folders, true, true));
     for (const SearchCase& c : kSearchCases) {
-      for (const Proposal& p : kProposals) {
-        const std::vector<std::string> listed = p.with_folders ? folders : std::vector<std::string>{};
+      for (bool with_folders : {false, true}) {
+        const std::vector<std::string> listed = with_folders ? folders : std::vector<std::string>{};
         std::vector<std::string> shipped;
         for (const FileSearchResult& r : checked(search_files(db, c.query, listed), "search_files")) {
           shipped.push_back(r.path);
         }
-        if (paths_of(db, proposed_search(c.query, listed, p.lean, p.no_path_index)) != shipped) {
-          die("the proposal \"" + p.label + "\" gives other rows than search_files for \"" + c.query + "\"");
+        if (paths_of(db, lean_search(c.query, listed)) != shipped) {
+          die("the lean search gives other rows than search_files for \"" + c.query + "\"");
         }
       }
     }
@@ -188,11 +169,10 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
           return static_cast<std::int64_t>(checked(search_files(db, c.query, listed), "search_files").size());
         });
       }
-      for (const Proposal& p : kProposals) {
-        const FileSearchStatement s =
-            proposed_search(c.query, p.with_folders ? folders : std::vector<std::string>{}, p.lean, p.no_path_index);
-        measure(proposals[p.label + "|" + c.query], [&](CatalogueConnection& db) {
-          return checked(read_every_row(db, s.sql, s.parameters), p.label);
+      for (bool with_folders : {false, true}) {
+        const FileSearchStatement s = lean_search(c.query, with_folders ? folders : std::vector<std::string>{});
+        measure(proposals[c.query + folder_suffix(with_folders)], [&](CatalogueConnection& db) {
+          return checked(read_every_row(db, s.sql, s.parameters), "lean search");
         });
       }
     }
@@ -225,12 +205,12 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
       rate_line(prefix + p.label, t.wall, n, f, "count " + grouped(double(t.rows)) + ", " + cpu_text(t));
     }
   }
-  std::printf("  -- proposals: changed statements, checked to give the same rows as search_files\n");
-  for (const Proposal& p : kProposals) {
-    for (const SearchCase& c : kSearchCases) {
-      const Timed& t = proposals.at(p.label + "|" + c.query);
-      const Timed& shipped = searches.at(c.query + folder_suffix(p.with_folders));
-      rate_line("\"" + c.query + "\" " + p.label + folder_suffix(p.with_folders), t.wall, n, f,
+  std::printf("  -- proposal: path LIKE OR extension LIKE, no LOWER(); checked to give the same rows\n");
+  for (const SearchCase& c : kSearchCases) {
+    for (bool with_folders : {false, true}) {
+      const Timed& t = proposals.at(c.query + folder_suffix(with_folders));
+      const Timed& shipped = searches.at(c.query + folder_suffix(with_folders));
+      rate_line("\"" + c.query + "\" lean search" + folder_suffix(with_folders), t.wall, n, f,
                 fixed(median(shipped.wall.seconds) / median(t.wall.seconds), 2) + "x as fast as search_files");
     }
   }
