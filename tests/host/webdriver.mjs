@@ -157,6 +157,36 @@ export function xdotool(...args) {
 }
 
 // Starts a helper program and resolves once it prints `ready`.
+// The system's folder dialog (GTK's own chooser), or null while none is shown.
+export function folderDialog() {
+  try {
+    return xdotool('search', '--onlyvisible', '--name', '^Select Folder$').split('\n')[0];
+  } catch {
+    return null;  // xdotool fails when no window matches
+  }
+}
+
+// Waits for the system's folder dialog, types the path into its location bar
+// and accepts it.
+export async function chooseInFolderDialog(path) {
+  const dialog = await waitFor('the folder dialog', folderDialog);
+  await sleep(1000);  // the dialog takes keys only once it has settled
+  xdotool('windowfocus', '--sync', dialog);
+  xdotool('key', '--clearmodifiers', 'ctrl+l');
+  await sleep(300);
+  xdotool('type', '--delay', '20', path);
+  await sleep(500);
+  // The location bar offers a "/" after a folder's name, selected; accepting it
+  // would pick a folder inside. Delete drops the offer.
+  xdotool('key', 'Delete');
+  await sleep(200);
+  xdotool('key', 'Return');
+  // GTK 3 may first complete the name in the location bar; then Enter again.
+  await sleep(1000);
+  if (folderDialog()) xdotool('key', 'Return');
+  await waitFor('the folder dialog to close', () => !folderDialog());
+}
+
 export function startHelper(binary, args) {
   const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {

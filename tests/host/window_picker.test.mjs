@@ -6,7 +6,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { WebDriver, forgetEvents, recordEvents, scanEnded, sleep, waitFor, xdotool } from './webdriver.mjs';
+import {
+  WebDriver, chooseInFolderDialog, folderDialog, forgetEvents, recordEvents, scanEnded, sleep, waitFor, xdotool,
+} from './webdriver.mjs';
 
 const driver = new WebDriver();
 
@@ -18,14 +20,6 @@ before(async () => {
 
 after(() => driver.stop());
 
-function dialogWindow() {
-  try {
-    return xdotool('search', '--onlyvisible', '--name', '^Select Folder$').split('\n')[0];
-  } catch {
-    return null;  // xdotool fails when no window matches
-  }
-}
-
 // Starts pick_folder and a get_folders behind it, without waiting for either.
 async function startPick() {
   await driver.execute(`
@@ -35,7 +29,7 @@ async function startPick() {
       (value) => { window.__pick = { done: true, value }; },
       (error) => { window.__pick = { done: true, error }; });
     window.shelvora.callCommand('get_folders', {}).then((folders) => { window.__behind = folders; });`);
-  const dialog = await waitFor('the folder dialog', dialogWindow);
+  const dialog = await waitFor('the folder dialog', folderDialog);
   await sleep(1000);  // the dialog takes keys only once it has settled
   xdotool('windowfocus', '--sync', dialog);
   return dialog;
@@ -56,14 +50,7 @@ test('a folder typed into the dialog is returned, and scanning it lists it', asy
   await startPick();
   // The page's next call waits while the dialog is open: commands run one at a time.
   assert.equal(await driver.execute('return window.__behind'), 'waiting');
-  xdotool('key', '--clearmodifiers', 'ctrl+l');
-  await sleep(300);
-  xdotool('type', '--delay', '20', target);
-  await sleep(500);
-  xdotool('key', 'Return');
-  // GTK 3 may first complete the name in the location bar; then Enter again.
-  await sleep(1000);
-  if (dialogWindow()) xdotool('key', 'Return');
+  await chooseInFolderDialog(target);
 
   assert.deepEqual(await pickAnswer(), { done: true, value: target });
   assert.deepEqual(await waitFor('the call behind the dialog', () => driver.execute(
@@ -78,5 +65,5 @@ test('a cancelled dialog answers null', async () => {
   await startPick();
   xdotool('key', '--clearmodifiers', 'Escape');
   assert.deepEqual(await pickAnswer(), { done: true, value: null });
-  await waitFor('the dialog to close', () => !dialogWindow());
+  await waitFor('the dialog to close', () => !folderDialog());
 });

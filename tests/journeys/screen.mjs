@@ -7,6 +7,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 
 import { WebDriver, sleep, startHelper, stopHelper, waitFor, xdotool } from '../host/webdriver.mjs';
 
+export { chooseInFolderDialog } from '../host/webdriver.mjs';
+
 // WebDriver's names for the keys a test presses.
 export const KEY = { enter: '\uE007', escape: '\uE00C', backspace: '\uE003', control: '\uE009' };
 
@@ -210,34 +212,6 @@ export class Screen {
 
 // --- The desktop around the window.
 
-function folderDialog() {
-  try {
-    return xdotool('search', '--onlyvisible', '--name', '^Select Folder$').split('\n')[0];
-  } catch {
-    return null;  // xdotool fails when no window matches
-  }
-}
-
-// Waits for the system's folder dialog, types the path into its location bar
-// and accepts it.
-export async function chooseInFolderDialog(path) {
-  const dialog = await waitFor('the folder dialog', folderDialog);
-  await sleep(1000);  // the dialog takes keys only once it has settled
-  xdotool('windowfocus', '--sync', dialog);
-  xdotool('key', '--clearmodifiers', 'ctrl+l');
-  await sleep(300);
-  xdotool('type', '--delay', '20', path);
-  await sleep(500);
-  // The location bar offers a "/" after a folder's name, selected; accepting it
-  // would pick a folder inside. Delete drops the offer.
-  xdotool('key', 'Delete');
-  await sleep(200);
-  xdotool('key', 'Return');
-  // GTK 3 may first complete the name in the location bar; then Enter again.
-  await sleep(1000);
-  if (folderDialog()) xdotool('key', 'Return');
-  await waitFor('the folder dialog to close', () => !folderDialog());
-}
 
 // Drags the paths from another program (the drag-source helper at 900,100, right
 // of the 800x600 window) into the middle of the window; whileOver runs with the
