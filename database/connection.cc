@@ -1,64 +1,15 @@
 #include "database/connection.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <system_error>
-
+#include "base/utf8.h"
+#include "database/data_folder.h"
 #include "database/schema.h"
-#include "database/statement.h"
-#include "database/text.h"
 
-namespace fs = std::filesystem;
-
-std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
-}
-
-namespace {
-
-const char* non_empty_env(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : nullptr;
-}
-
-// APPDATA places the data (tests and portable setups use it); otherwise the XDG
-// data folder; the current directory only when neither can be named.
-Result<fs::path> data_base() {
-  if (const char* appdata = non_empty_env("APPDATA")) return fs::path(appdata);
-  if (const char* xdg = non_empty_env("XDG_DATA_HOME"); xdg && xdg[0] == '/') return fs::path(xdg);
-  if (const char* home = non_empty_env("HOME")) return fs::path(home) / ".local" / "share";
-  std::error_code ec;
-  fs::path cwd = fs::current_path(ec);
-  if (ec) return fail(os_error_text(ec.value()));
-  return cwd;
-}
-
-Status create_folders(const fs::path& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  if (ec) return fail(os_error_text(ec.value()));
-  return {};
-}
-
-}  // namespace
-
-Result<fs::path> data_root() {
-  auto base = data_base();
-  if (!base) return std::unexpected(base.error());
-  fs::path root = *base / "Shelvora";
-  if (auto made = create_folders(root); !made) return std::unexpected(made.error());
-  return root;
-}
-
-fs::path thumbnails_directory(const fs::path& root) {
-  return root / "data" / "cache" / "thumbnails" / "images";
-}
+namespace shelvora {
 
 Result<CatalogueConnection> open_database() {
   auto root = data_root();
   if (!root) return std::unexpected(root.error());
-  const fs::path data = *root / "data";
+  const std::filesystem::path data = *root / "data";
   if (auto made = create_folders(data); !made) return std::unexpected(made.error());
   if (auto made = create_folders(thumbnails_directory(*root)); !made) return std::unexpected(made.error());
 
@@ -81,17 +32,4 @@ Result<CatalogueConnection> open_database() {
   return db;
 }
 
-std::string normalize_path(std::string_view path) {
-  static constexpr std::string_view kVerbatim = "\\\\?\\";
-  std::string out;
-  out.reserve(path.size());
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t hit = path.find(kVerbatim, pos);
-    if (hit == std::string_view::npos) break;
-    out.append(path.substr(pos, hit - pos));
-    pos = hit + kVerbatim.size();
-  }
-  out.append(path.substr(pos));
-  return out;
-}
+}  // namespace shelvora

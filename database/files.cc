@@ -1,12 +1,8 @@
 #include "database/files.h"
 
-#include <sys/stat.h>
+#include "database/stored_path.h"
 
-#include <chrono>
-#include <utility>
-#include <vector>
-
-#include "database/statement.h"
+namespace shelvora {
 
 namespace {
 
@@ -43,154 +39,49 @@ constexpr std::string_view kUpsertFile = R"(
             OR files.deleted IS NOT 0
         )";
 
-// The sweep reads present rows a page at a time in id order (the order a plain scan
-// of the table gives), so no read stays open while it writes and other connections
-// are never locked out for the length of a whole sweep.
-constexpr std::string_view kPresentFilesPage = R"(
-        SELECT id, path
-        FROM files
-        WHERE deleted = 0
-          AND id > ?1
-        ORDER BY id
-        LIMIT 2048
-        )";
-
-constexpr std::string_view kMarkDeleted = R"(
-                UPDATE files
-                SET deleted = 1
-                WHERE id = ?1
-                )";
-
-// A flagged row becomes durable at the latest this long after it was found.
-constexpr auto kSweepCommitInterval = std::chrono::milliseconds(200);
-
-std::vector<SqlValue> upsert_values(const FileEntry& entry) {
-  return {normalize_path(entry.path), entry.filename,
-          entry.extension ? SqlValue(*entry.extension) : SqlValue(nullptr),
-          static_cast<std::int64_t>(entry.size_bytes), entry.modified_at};
-}
-
-struct PresentFile {
-  std::int64_t id;
-  std::string path;
-};
-
-// One page of present rows; a row that cannot be read ends the page with failure,
-// keeping the rows before it.
-struct PresentPage {
-  std::vector<PresentFile> rows;
-  std::optional<Error> failure;
-};
-
-PresentPage read_present_page(CatalogueConnection& db, std::int64_t after) {
-  PresentPage page;
-  auto stmt = Statement::prepare(db, kPresentFilesPage);
-  if (!stmt) return {{}, stmt.error()};
-  if (auto bound = stmt->bind_all({after}); !bound) return {{}, bound.error()};
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return {std::move(page.rows), row.error()};
-    if (!*row) return page;
-    auto id = stmt->read_int64(0);
-    if (!id) return {std::move(page.rows), id.error()};
-    auto path = stmt->read_text(1);
-    if (!path) return {std::move(page.rows), path.error()};
-    page.rows.push_back({*id, std::move(*path)});
-  }
-}
-
-Status update_each(CatalogueConnection& db, const std::vector<std::int64_t>& ids) {
-  auto update = Statement::prepare(db, kMarkDeleted);
-  if (!update) return std::unexpected(update.error());
-  for (std::int64_t id : ids) {
-    update->reset();
-    if (auto bound = update->bind_all({id}); !bound) return bound;
-    if (auto done = update->execute(); !done) return done;
-  }
-  return {};
-}
-
-// Flags the ids in one transaction. If an update fails, what was flagged before it
-// is still committed when the lock allows.
-Status flag_deleted(CatalogueConnection& db, const std::vector<std::int64_t>& ids) {
-  if (ids.empty()) return {};
-  if (auto begun = execute_statement(db, "BEGIN"); !begun) return begun;
-  const Status updated = update_each(db, ids);
-  if (auto committed = execute_statement(db, "COMMIT"); !committed) {
-    (void)execute_statement(db, "ROLLBACK");
-    return updated ? committed : updated;
-  }
-  return updated;
+// Binds the entry without copying its texts, runs the upsert and resets the
+// statement, so nothing bound outlives this call.
+Status run_upsert(Statement& upsert, const FileEntry& entry) {
+  const std::string path = normalize_path(entry.path);
+  Status outcome = upsert.bind_text(1, path);
+  if (outcome) outcome = upsert.bind_text(2, entry.filename);
+  if (outcome) outcome = entry.extension ? upsert.bind_text(3, *entry.extension) : upsert.bind_null(3);
+  if (outcome) outcome = upsert.bind_int64(4, static_cast<std::int64_t>(entry.size_bytes));
+  if (outcome) outcome = upsert.bind_int64(5, entry.modified_at);
+  if (outcome) outcome = upsert.execute();
+  upsert.reset();
+  return outcome;
 }
 
 }  // namespace
 
-Status upsert_file(CatalogueConnection& db, const FileEntry& entry) {
-  return execute_statement(db, kUpsertFile, upsert_values(entry));
-}
-
 Result<FileUpserter> FileUpserter::prepare(CatalogueConnection& db) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v3(db.get(), kUpsertFile.data(), static_cast<int>(kUpsertFile.size()), SQLITE_PREPARE_PERSISTENT,
-                         &raw, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    return std::unexpected(sqlite_error(db.get()));
-  }
-  return FileUpserter(db, raw);
+  auto upsert = Statement::prepare(db, kUpsertFile, /*persistent=*/true);
+  if (!upsert) return std::unexpected(upsert.error());
+  return FileUpserter(std::move(*upsert));
 }
 
-Status FileUpserter::upsert(const FileEntry& entry) {
-  sqlite3_stmt* s = stmt_.get();
-  sqlite3_reset(s);
-  const std::string path = normalize_path(entry.path);
-  int rc = sqlite3_bind_text64(s, 1, path.data(), path.size(), SQLITE_STATIC, SQLITE_UTF8);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_text64(s, 2, entry.filename.data(), entry.filename.size(), SQLITE_STATIC, SQLITE_UTF8);
-  if (rc == SQLITE_OK) {
-    rc = entry.extension ? sqlite3_bind_text64(s, 3, entry.extension->data(), entry.extension->size(), SQLITE_STATIC, SQLITE_UTF8)
-                         : sqlite3_bind_null(s, 3);
-  }
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(entry.size_bytes));
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 5, entry.modified_at);
-  if (rc == SQLITE_OK) rc = sqlite3_step(s);
-  Status outcome;
-  if (rc == SQLITE_ROW) outcome = fail("Execute returned results - did you mean to call query?");
-  else if (rc != SQLITE_DONE) outcome = std::unexpected(sqlite_error(db_->get()));
-  // The bound texts live only for this call.
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
-  return outcome;
+Status FileUpserter::upsert(const FileEntry& entry) { return run_upsert(upsert_, entry); }
+
+// The page cache: the first indexing of a million files measured about 11 % faster
+// with 64 MiB (no gain at 300,000). Nothing else about the connection changes.
+Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db) {
+  (void)execute_statement(db, "PRAGMA cache_size = -65536");
+  auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
+  if (!transaction) return std::unexpected(transaction.error());
+  auto upserter = FileUpserter::prepare(db);
+  if (!upserter) return std::unexpected(upserter.error());
+  return IndexingPass(std::move(*transaction), std::move(*upserter));
 }
 
-Status mark_missing_files_deleted(CatalogueConnection& db) {
-  std::int64_t after = INT64_MIN;
-  std::vector<std::int64_t> flagged;
-  auto batch_started = std::chrono::steady_clock::now();
-  auto batch_due = [&] {
-    return flagged.size() >= 2048 ||
-           (!flagged.empty() && std::chrono::steady_clock::now() - batch_started >= kSweepCommitInterval);
-  };
-  while (true) {
-    PresentPage page = read_present_page(db, after);
-    for (const PresentFile& file : page.rows) {
-      struct stat info;
-      if (::stat(file.path.c_str(), &info) == 0) continue;
-      if (flagged.empty()) batch_started = std::chrono::steady_clock::now();
-      flagged.push_back(file.id);
-      if (batch_due()) {
-        if (auto kept = flag_deleted(db, flagged); !kept) return kept;
-        flagged.clear();
-      }
-    }
-    if (page.failure) {
-      if (auto kept = flag_deleted(db, flagged); !kept) return kept;
-      return std::unexpected(*page.failure);
-    }
-    if (page.rows.empty()) break;
-    after = page.rows.back().id;
-    if (batch_due()) {
-      if (auto kept = flag_deleted(db, flagged); !kept) return kept;
-      flagged.clear();
-    }
-  }
-  return flag_deleted(db, flagged);
+Status IndexingPass::upsert(const FileEntry& entry) { return upserter_.upsert(entry); }
+
+Status IndexingPass::commit() { return transaction_.commit(); }
+
+Status upsert_file(CatalogueConnection& db, const FileEntry& entry) {
+  auto upsert = Statement::prepare(db, kUpsertFile);
+  if (!upsert) return std::unexpected(upsert.error());
+  return run_upsert(*upsert, entry);
 }
+
+}  // namespace shelvora

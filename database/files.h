@@ -1,11 +1,14 @@
 #pragma once
-// Writes to the file index: the scan's upsert and the sweep of vanished files.
+// Writes to the file index: the scan's indexing pass.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "database/connection.h"
+#include "database/statement.h"
+#include "database/transaction.h"
+
+namespace shelvora {
 
 struct FileEntry {
   std::string path;
@@ -15,27 +18,38 @@ struct FileEntry {
   std::int64_t modified_at = 0;
 };
 
-// Inserts a new path, refreshes a changed or revived one, leaves an unchanged one
-// unwritten. Runs inside the caller's transaction.
-Status upsert_file(CatalogueConnection& db, const FileEntry& entry);
-
-// The same as upsert_file over a statement the caller prepared once for a whole pass
-// and finalizes before the pass ends.
+// The upsert prepared once for many entries, inside the caller's transaction. Each
+// entry inserts a new path, refreshes a changed or revived one, and leaves an
+// unchanged one unwritten.
 class FileUpserter {
  public:
   static Result<FileUpserter> prepare(CatalogueConnection& db);
   Status upsert(const FileEntry& entry);
 
  private:
-  struct StatementFinalizer {
-    void operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
-  };
-  explicit FileUpserter(CatalogueConnection& db, sqlite3_stmt* stmt) : db_(&db), stmt_(stmt) {}
-  CatalogueConnection* db_;
-  std::unique_ptr<sqlite3_stmt, StatementFinalizer> stmt_;
+  explicit FileUpserter(Statement upsert) : upsert_(std::move(upsert)) {}
+  Statement upsert_;
 };
 
-// Flags every present row whose file can no longer be found (metadata lookup that
-// follows links fails). Flags are committed in batches, so a failure part way keeps
-// what was flagged before it. Call with no transaction open.
-Status mark_missing_files_deleted(CatalogueConnection& db);
+// The scan's indexing pass: one deferred transaction, under a larger page cache,
+// over one FileUpserter. Whatever ends the pass before commit() rolls it back.
+class IndexingPass {
+ public:
+  static Result<IndexingPass> begin(CatalogueConnection& db);
+  Status upsert(const FileEntry& entry);
+  Status commit();
+
+ private:
+  IndexingPass(Transaction transaction, FileUpserter upserter)
+      : upserter_(std::move(upserter)), transaction_(std::move(transaction)) {}
+  // Members go in reverse order: the transaction ends (a rollback unless committed)
+  // while the statement, reset after every run, is still prepared; it goes last.
+  FileUpserter upserter_;
+  Transaction transaction_;
+};
+
+// One upsert on its own, inside the caller's transaction if any; the statement is
+// prepared for this call alone. For tests and benchmarks: the scan uses IndexingPass.
+Status upsert_file(CatalogueConnection& db, const FileEntry& entry);
+
+}  // namespace shelvora

@@ -1,6 +1,9 @@
 #include "database/folders.h"
 
 #include "database/statement.h"
+#include "database/stored_path.h"
+
+namespace shelvora {
 
 namespace {
 
@@ -41,3 +44,5 @@ Result<std::vector<FolderRecord>> get_folders(CatalogueConnection& db) {
 Status remove_folder(CatalogueConnection& db, std::int64_t id) {
   return execute_statement(db, kRemoveFolder, {id});
 }
+
+}  // namespace shelvora

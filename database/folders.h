@@ -7,6 +7,8 @@
 
 #include "database/connection.h"
 
+namespace shelvora {
+
 struct FolderRecord {
   std::int64_t id;
   std::string path;
@@ -18,3 +20,5 @@ Status add_folder(CatalogueConnection& db, std::string_view path);
 Result<std::vector<FolderRecord>> get_folders(CatalogueConnection& db);
 // Forgets the folder; an unknown id is not an error. Its files stay catalogued.
 Status remove_folder(CatalogueConnection& db, std::int64_t id);
+
+}  // namespace shelvora

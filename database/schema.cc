@@ -2,6 +2,8 @@
 
 #include "database/statement.h"
 
+namespace shelvora {
+
 namespace {
 
 // These texts are what SQLite records in the schema table; keep them byte for byte.
@@ -54,20 +56,15 @@ constexpr std::string_view kMigration = "ALTER TABLE files ADD COLUMN thumbnail_
 }  // namespace
 
 Status apply_schema(CatalogueConnection& db) {
-  const char* next = kSchema.data();
-  const char* end = kSchema.data() + kSchema.size();
-  while (next < end) {
-    sqlite3_stmt* raw = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v3(db.get(), next, static_cast<int>(end - next), 0, &raw, &tail) != SQLITE_OK) {
-      return std::unexpected(sqlite_error(db.get()));
-    }
-    next = tail;
-    if (!raw) continue;  // only white space was left
-    const int rc = sqlite3_step(raw);
-    sqlite3_finalize(raw);
-    if (rc != SQLITE_DONE) return std::unexpected(sqlite_error(db.get()));
+  std::string_view rest = kSchema;
+  while (!rest.empty()) {
+    auto stmt = Statement::prepare_next(db, rest);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (!*stmt) break;  // only white space was left
+    if (auto done = (*stmt)->execute(); !done) return done;
   }
   (void)execute_statement(db, kMigration);
   return {};
 }
+
+}  // namespace shelvora

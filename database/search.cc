@@ -5,7 +5,11 @@
 
 #include "database/search_statement.h"
 #include "database/statement.h"
-#include "database/text.h"
+#include "base/unicode_text.h"
+#include "base/base64.h"
+#include "database/stored_path.h"
+
+namespace shelvora {
 
 namespace {
 
@@ -75,3 +79,5 @@ std::optional<std::string> thumbnail_data_url(const std::string& path) {
   if (in.bad()) return std::nullopt;
   return "data:image/jpeg;base64," + base64_encode(bytes);
 }
+
+}  // namespace shelvora

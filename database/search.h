@@ -8,6 +8,8 @@
 
 #include "database/connection.h"
 
+namespace shelvora {
+
 struct FileSearchResult {
   std::string path;
   std::string filename;
@@ -32,3 +34,5 @@ Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db
 
 // "data:image/jpeg;base64," and the file's bytes, or nothing when it cannot be read.
 std::optional<std::string> thumbnail_data_url(const std::string& path);
+
+}  // namespace shelvora

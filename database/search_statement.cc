@@ -1,5 +1,7 @@
 #include "database/search_statement.h"
 
+namespace shelvora {
+
 namespace {
 
 constexpr std::string_view kSelect = R"(
@@ -62,3 +64,5 @@ FileSearchStatement build_file_search(std::string_view prepared_query, const std
   out.sql += kOrder;
   return out;
 }
+
+}  // namespace shelvora

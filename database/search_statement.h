@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace shelvora {
+
 struct FileSearchStatement {
   std::string sql;
   std::vector<std::string> parameters;  // all bound as text, in order, to ?1, ?2, ...
@@ -15,3 +17,5 @@ struct FileSearchStatement {
 // one parameter: its path without trailing slashes. A file is under a folder when its
 // path equals the folder's or continues it after a '/', compared byte for byte.
 FileSearchStatement build_file_search(std::string_view prepared_query, const std::vector<std::string>& folders);
+
+}  // namespace shelvora

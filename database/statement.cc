@@ -1,22 +1,39 @@
 #include "database/statement.h"
 
-#include "database/text.h"
+#include "base/utf8.h"
 
-Error sqlite_error(sqlite3* db) { return Error{sqlite3_errmsg(db)}; }
+namespace shelvora {
 
-Result<Statement> Statement::prepare(CatalogueConnection& db, std::string_view sql) {
+Result<Statement> Statement::prepare(CatalogueConnection& db, std::string_view sql, bool persistent) {
   sqlite3_stmt* raw = nullptr;
-  const int rc = sqlite3_prepare_v3(db.get(), sql.data(), static_cast<int>(sql.size()), 0, &raw, nullptr);
+  const unsigned flags = persistent ? SQLITE_PREPARE_PERSISTENT : 0;
+  const int rc = sqlite3_prepare_v3(db.get(), sql.data(), static_cast<int>(sql.size()), flags, &raw, nullptr);
   Statement stmt(db.get(), raw);
   if (rc != SQLITE_OK) return std::unexpected(sqlite_error(db.get()));
   return stmt;
 }
 
+Result<std::optional<Statement>> Statement::prepare_next(CatalogueConnection& db, std::string_view& sql) {
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v3(db.get(), sql.data(), static_cast<int>(sql.size()), 0, &raw, &tail);
+  Statement stmt(db.get(), raw);
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(db.get()));
+  sql.remove_prefix(static_cast<std::size_t>(tail - sql.data()));
+  if (!raw) return std::optional<Statement>{};
+  return std::optional<Statement>(std::move(stmt));
+}
+
+Status Statement::bound(int rc) const {
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(db_));
+  return {};
+}
+
 Status Statement::bind_all(const std::vector<SqlValue>& values) {
   const int declared = sqlite3_bind_parameter_count(stmt_.get());
   if (static_cast<int>(values.size()) != declared) {
-    return fail("Wrong number of parameters passed to query. Got " + std::to_string(values.size()) +
-                ", needed " + std::to_string(declared));
+    return fail("Wrong number of parameters passed to query. Got " + std::to_string(values.size()) + ", needed " +
+                std::to_string(declared));
   }
   for (int i = 0; i < declared; ++i) {
     const SqlValue& value = values[static_cast<std::size_t>(i)];
@@ -29,10 +46,20 @@ Status Statement::bind_all(const std::vector<SqlValue>& values) {
       const auto& text = std::get<std::string>(value);
       rc = sqlite3_bind_text64(stmt_.get(), i + 1, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
-    if (rc != SQLITE_OK) return std::unexpected(sqlite_error(db_));
+    if (auto ok = bound(rc); !ok) return ok;
   }
   return {};
 }
+
+Status Statement::bind_text(int index, std::string_view text) {
+  return bound(sqlite3_bind_text64(stmt_.get(), index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
+Status Statement::bind_int64(int index, std::int64_t value) {
+  return bound(sqlite3_bind_int64(stmt_.get(), index, value));
+}
+
+Status Statement::bind_null(int index) { return bound(sqlite3_bind_null(stmt_.get(), index)); }
 
 Status Statement::execute() {
   const int rc = sqlite3_step(stmt_.get());
@@ -54,6 +81,7 @@ void Statement::reset() {
 }
 
 namespace {
+
 const char* storage_class_name(int type) {
   switch (type) {
     case SQLITE_INTEGER: return "Integer";
@@ -63,6 +91,7 @@ const char* storage_class_name(int type) {
     default: return "Null";
   }
 }
+
 }  // namespace
 
 Error Statement::column_type_error(int index) const {
@@ -99,3 +128,5 @@ Status execute_statement(CatalogueConnection& db, std::string_view sql, const st
   if (auto bound = stmt->bind_all(values); !bound) return bound;
   return stmt->execute();
 }
+
+}  // namespace shelvora

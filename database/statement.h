@@ -3,8 +3,6 @@
 // inside their own body, so it is finalized before the operation returns and long
 // before the connection closes.
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,26 +11,34 @@
 #include <variant>
 #include <vector>
 
-#include "database/connection.h"
+#include "database/sqlite_handle.h"
+
+namespace shelvora {
 
 // A value bound to a positional parameter: NULL, a 64-bit integer or UTF-8 text.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
 
-// SQLite's message for the connection.
-Error sqlite_error(sqlite3* db);
-
 class Statement {
  public:
-  static Result<Statement> prepare(CatalogueConnection& db, std::string_view sql);
+  // persistent: the statement is kept for many runs (a whole pass), a hint to SQLite.
+  static Result<Statement> prepare(CatalogueConnection& db, std::string_view sql, bool persistent = false);
+  // Prepares the first statement of a batch and moves sql past it; nothing when
+  // only white space or comments were left.
+  static Result<std::optional<Statement>> prepare_next(CatalogueConnection& db, std::string_view& sql);
 
   // Binds values to ?1, ?2, ... after checking that their number matches the
   // statement's ("Wrong number of parameters passed to query. Got <given>, needed <declared>").
   Status bind_all(const std::vector<SqlValue>& values);
+  // Binds one parameter (1-based) without copying: the text must outlive the next
+  // reset().
+  Status bind_text(int index, std::string_view text);
+  Status bind_int64(int index, std::int64_t value);
+  Status bind_null(int index);
   // Steps to completion; a row is a failure ("Execute returned results - did you mean to call query?").
   Status execute();
   // Advances to the next row: true for a row, false when done.
   Result<bool> step();
-  // Clears the statement for another run with new values.
+  // Clears the statement and its bindings for another run with new values.
   void reset();
 
   // Column readers: the stored value must have the expected storage class.
@@ -45,6 +51,7 @@ class Statement {
     void operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
   };
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Status bound(int rc) const;
   Error column_type_error(int index) const;
 
   sqlite3* db_;
@@ -72,3 +79,5 @@ Result<std::vector<Record>> query_all(CatalogueConnection& db, std::string_view 
   }
   return records;
 }
+
+}  // namespace shelvora

@@ -1,6 +1,9 @@
 #include "database/thumbnails.h"
 
 #include "database/statement.h"
+#include "database/stored_path.h"
+
+namespace shelvora {
 
 namespace {
 
@@ -33,14 +36,6 @@ constexpr std::string_view kMarkThumbnailFailed = R"(
         WHERE id = ?1
         )";
 
-// archive_entries goes first: its rows point at files. Each DELETE commits on its own.
-constexpr std::string_view kClearCatalogue[] = {
-    "DELETE FROM archive_entries;",
-    "DELETE FROM files;",
-    "DELETE FROM folders;",
-    "DELETE FROM scan_roots;",
-};
-
 }  // namespace
 
 Result<std::vector<PendingThumbnail>> get_pending_thumbnails(CatalogueConnection& db) {
@@ -62,9 +57,4 @@ Status mark_thumbnail_failed(CatalogueConnection& db, std::int64_t id) {
   return execute_statement(db, kMarkThumbnailFailed, {id});
 }
 
-Status clear_catalogue(CatalogueConnection& db) {
-  for (std::string_view statement : kClearCatalogue) {
-    if (auto done = execute_statement(db, statement); !done) return done;
-  }
-  return {};
-}
+}  // namespace shelvora

@@ -1,5 +1,7 @@
 #include "app/commands/args.h"
 
+namespace shelvora {
+
 namespace {
 
 std::string prefix(std::string_view command, std::string_view key) {
@@ -17,8 +19,10 @@ std::string describe(const Json& value) {
     case Json::value_t::string: return "string " + value.dump();
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
-    default: return "unexpected value";
+    case Json::value_t::binary:
+    case Json::value_t::discarded: break;
   }
+  return "unexpected value";
 }
 
 // The value under key, or the missing-key failure.
@@ -53,3 +57,5 @@ Result<std::int64_t> require_int64(const Json& args, std::string_view command, s
   }
   return fail(prefix(command, key) + "invalid type: " + describe(v) + ", expected i64");
 }
+
+}  // namespace shelvora

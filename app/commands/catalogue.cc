@@ -6,6 +6,8 @@
 #include "database/folders.h"
 #include "database/search.h"
 
+namespace shelvora {
+
 namespace {
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
@@ -76,3 +78,5 @@ void search_archives_command(const Json& args, const AppHandle&, const Reply& re
   if (!query) return reply(std::unexpected(query.error()));
   reply(find_archive_entries(*query));
 }
+
+}  // namespace shelvora

@@ -6,15 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "app/core/app_handle.h"
-#include "database/error.h"
+#include "base/error.h"
+#include "base/json.h"
 
-using Json = nlohmann::ordered_json;
+namespace shelvora {
 
 // Called exactly once with the command's outcome. Every command but pick_folder
 // answers before dispatch returns; pick_folder answers when its dialog closes.
 using Reply = std::function<void(Result<Json>)>;
 
 void dispatch(std::string_view name, const Json& args, const AppHandle& app, Reply reply);
+
+}  // namespace shelvora

@@ -4,6 +4,8 @@
 
 #include "app/commands/dispatch.h"
 
+namespace shelvora {
+
 // catalogue.cc
 void get_folders_command(const Json& args, const AppHandle& app, const Reply& reply);
 void remove_folder_command(const Json& args, const AppHandle& app, const Reply& reply);
@@ -27,3 +29,5 @@ inline Result<Json> null_or_error(const Status& status) {
   if (!status) return std::unexpected(status.error());
   return Json(nullptr);
 }
+
+}  // namespace shelvora

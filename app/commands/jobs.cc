@@ -8,6 +8,8 @@
 #include "app/jobs/scan.h"
 #include "app/jobs/thumbnails/thumbnail_job.h"
 
+namespace shelvora {
+
 void scan_folder_command(const Json& args, const AppHandle& app, const Reply& reply) {
   auto path = require_string(args, "scan_folder", "path");
   if (!path) return reply(std::unexpected(path.error()));
@@ -45,3 +47,5 @@ void stop_thumbnail_generation_command(const Json&, const AppHandle& app, const 
 void reset_database_command(const Json&, const AppHandle& app, const Reply& reply) {
   reply(null_or_error(start_reset(app)));
 }
+
+}  // namespace shelvora

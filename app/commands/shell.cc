@@ -4,6 +4,8 @@
 #include "app/commands/args.h"
 #include "app/commands/handlers.h"
 
+namespace shelvora {
+
 void pick_folder_command(const Json&, const AppHandle& app, const Reply& reply) {
   app.desktop->pick_folder([reply](std::optional<std::string> folder) {
     reply(folder ? Json(*folder) : Json(nullptr));
@@ -21,3 +23,5 @@ void show_in_folder_command(const Json& args, const AppHandle& app, const Reply&
   if (!path) return reply(std::unexpected(path.error()));
   reply(null_or_error(app.desktop->show_in_folder(*path)));
 }
+
+}  // namespace shelvora

@@ -4,6 +4,8 @@
 #include "app/commands/dispatch.h"
 #include "app/commands/handlers.h"
 
+namespace shelvora {
+
 namespace {
 
 using Handler = void (*)(const Json&, const AppHandle&, const Reply&);
@@ -34,3 +36,5 @@ void dispatch(std::string_view name, const Json& args, const AppHandle& app, Rep
   }
   reply(fail("Command " + std::string(name) + " not found"));
 }
+
+}  // namespace shelvora

@@ -7,10 +7,14 @@
 
 #include "app/core/app_state.h"
 #include "app/core/events.h"
-#include "app/shell/desktop.h"
+#include "app/core/desktop.h"
+
+namespace shelvora {
 
 struct AppHandle {
   std::shared_ptr<AppState> state;
   std::shared_ptr<EventSink> sink;
   std::shared_ptr<Desktop> desktop;
 };
+
+}  // namespace shelvora

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+namespace shelvora {
+
 struct AppState {
   std::atomic<bool> scan_running{false};
   std::atomic<bool> scan_stop_requested{false};
@@ -19,3 +21,5 @@ inline bool claim(std::atomic<bool>& flag) {
   bool expected = false;
   return flag.compare_exchange_strong(expected, true);
 }
+
+}  // namespace shelvora

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "database/error.h"
+#include "base/error.h"
+
+namespace shelvora {
 
 // Where events go: the window queues them to its main loop, the headless bridge
 // writes them to standard output, tests record them. Implementations must be safe
@@ -25,3 +27,5 @@ Status emit_progress(EventSink& sink, std::string_view text);
 Status emit_scan_status(EventSink& sink, bool running);
 Status emit_reset_status(EventSink& sink, bool running);
 Status emit_thumbnail_status(EventSink& sink, bool running);
+
+}  // namespace shelvora

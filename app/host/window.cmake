@@ -3,7 +3,6 @@
 # and the test-only `shelvora-automation` (the same window, open to WebDriver).
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0 webkit2gtk-4.1)
 find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
-include(${PROJECT_SOURCE_DIR}/app/shell/gio_desktop.cmake)  # shelvora_desktop_gio; a no-op when already included
 
 set(SHELVORA_PAGE_DIR "${PROJECT_SOURCE_DIR}/ui/dist" CACHE PATH
   "The built page embedded in the window: a folder holding index.html and its assets")
@@ -44,19 +43,18 @@ add_library(shelvora_window_resources OBJECT
   ${CMAKE_CURRENT_BINARY_DIR}/host_resource.c)
 target_link_libraries(shelvora_window_resources PRIVATE PkgConfig::WEBKIT)
 
-# Window parts that know no WebKit: page lookup, the command queue, message texts.
+# Window parts that know no WebKit: page lookup, the command queue, the event script.
 add_library(shelvora_window_logic STATIC
   ${window_dir}/page_lookup.cc
   ${window_dir}/command_queue.cc
   ${window_dir}/page_messages.cc)
 target_include_directories(shelvora_window_logic PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(shelvora_window_logic PUBLIC nlohmann_json::nlohmann_json PRIVATE shelvora_warnings)
+target_link_libraries(shelvora_window_logic PUBLIC shelvora_app PRIVATE shelvora_warnings)
 
 add_library(shelvora_window STATIC
   ${window_dir}/embedded_files.cc
   ${window_dir}/page_scheme.cc
   ${window_dir}/bridge.cc
-  ${window_dir}/safe_dispatch.cc
   ${window_dir}/window_event_sink.cc
   ${window_dir}/drop_target.cc
   ${window_dir}/page_confinement.cc

@@ -4,6 +4,9 @@
 #include <thread>
 
 #include "database/connection.h"
+#include "base/os_error.h"
+
+namespace shelvora {
 
 const JobKind kScanJob{&AppState::scan_running, &AppState::scan_stop_requested, emit_scan_status,
                        "Scan already running", "Scan failed: "};
@@ -56,3 +59,5 @@ Status start_job(const AppHandle& app, const JobKind& kind, JobWork work) {
   }
   return started;
 }
+
+}  // namespace shelvora

@@ -9,6 +9,8 @@
 
 #include "app/core/app_handle.h"
 
+namespace shelvora {
+
 // What distinguishes the scan from the thumbnail job.
 struct JobKind {
   std::atomic<bool> AppState::*running;
@@ -32,3 +34,5 @@ Status start_job(const AppHandle& app, const JobKind& kind, JobWork work);
 // Starts body on a detached thread that keeps its own copy of the handle. On failure
 // to create the thread, returns the system's text.
 Status start_detached(const AppHandle& app, std::function<void(const AppHandle&)> body);
+
+}  // namespace shelvora

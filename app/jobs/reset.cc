@@ -1,7 +1,10 @@
 #include "app/jobs/reset.h"
 
 #include "app/jobs/job_control.h"
-#include "database/thumbnails.h"
+#include "database/catalogue_reset.h"
+#include "database/connection.h"
+
+namespace shelvora {
 
 namespace {
 
@@ -48,3 +51,5 @@ Status start_reset(const AppHandle& app) {
   }
   return started;
 }
+
+}  // namespace shelvora

@@ -4,7 +4,11 @@
 
 #include "app/core/app_handle.h"
 
+namespace shelvora {
+
 // Main thread. Claims reset_running and starts the worker, or reports that a reset
 // runs. Fails only with the text of a failed broadcast (or of a thread that could
 // not be made), after giving the flag back.
 Status start_reset(const AppHandle& app);
+
+}  // namespace shelvora

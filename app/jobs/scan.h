@@ -7,9 +7,13 @@
 
 #include "app/core/events.h"
 
+namespace shelvora {
+
 // Returns the failure that ended the scan, if any. A stop request is seen before
 // each file of the indexing pass: what was indexed is committed and no sweep runs.
 Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, const std::string& path);
 
 // Whether the indexing pass reports entry i of n (the first, every 500th, the last).
-inline bool reports_progress(std::size_t i, std::size_t n) { return i == 1 || i % 500 == 0 || i == n; }
+inline bool reports_indexing_progress(std::size_t i, std::size_t n) { return i == 1 || i % 500 == 0 || i == n; }
+
+}  // namespace shelvora

@@ -1,11 +1,14 @@
 #include "app/jobs/walk.h"
+#include "base/utf8.h"
+#include "base/unicode_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "database/text.h"
+
+namespace shelvora {
 
 namespace {
 
@@ -103,3 +106,5 @@ std::vector<FileEntry> collect_files(const std::string& root) {
   }
   return out;
 }
+
+}  // namespace shelvora

@@ -9,6 +9,8 @@
 
 #include "database/files.h"
 
+namespace shelvora {
+
 // Items whose name is not valid UTF-8 are left out (a folder with such a name
 // together with its contents): the catalogue stores paths as text, and a replaced
 // name would name no file at all.
@@ -17,3 +19,5 @@ std::vector<FileEntry> collect_files(const std::string& root);
 // The part of filename after its last dot, lower-cased; none when there is no dot or
 // the only dot is the first character; empty when the name ends with a dot.
 std::optional<std::string> extension_of(std::string_view filename);
+
+}  // namespace shelvora

@@ -1,10 +1,13 @@
 #include "app/shell/gio_desktop.h"
+#include "base/os_error.h"
 
 #include <gio/gio.h>
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+namespace shelvora {
 
 namespace {
 
@@ -36,10 +39,6 @@ std::string containing_folder_uri(const std::string& path) {
   g_autoptr(GFile) parent = g_file_get_parent(file);
   g_autofree char* uri = g_file_get_uri(parent ? parent : file);  // "/" is its own folder
   return uri;
-}
-
-std::string os_error_text(int code) {
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
 // GLib reports a failed exec as a GSpawnError; turn it back into the errno it
@@ -116,3 +115,5 @@ Status show_in_file_manager(const std::string& path) {
   if (ask_file_manager(uri)) return {};
   return open_folder(containing_folder_uri(path));
 }
+
+}  // namespace shelvora

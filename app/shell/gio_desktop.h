@@ -6,7 +6,9 @@
 
 #include <string>
 
-#include "database/error.h"
+#include "base/error.h"
+
+namespace shelvora {
 
 // Opens the file or folder with the application the desktop associates with its
 // type. A relative path is taken from the current directory. Fails with "IO error"
@@ -22,3 +24,5 @@ Status open_with_default_app(const std::string& path);
 // system's text and " (os error N)" when starting the program failed otherwise;
 // with "invalid path: ..." for an empty path or one holding a NUL character.
 Status show_in_file_manager(const std::string& path);
+
+}  // namespace shelvora

@@ -2,6 +2,8 @@
 
 #include "app/shell/gio_desktop.h"
 
+namespace shelvora {
+
 namespace {
 
 // Opening and showing go through GIO and the session bus as in the window; only the
@@ -16,3 +18,5 @@ class HeadlessDesktop : public Desktop {
 }  // namespace
 
 std::shared_ptr<Desktop> make_headless_desktop() { return std::make_shared<HeadlessDesktop>(); }
+
+}  // namespace shelvora

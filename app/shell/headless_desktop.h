@@ -4,6 +4,10 @@
 
 #include <memory>
 
-#include "app/shell/desktop.h"
+#include "app/core/desktop.h"
+
+namespace shelvora {
 
 std::shared_ptr<Desktop> make_headless_desktop();
+
+}  // namespace shelvora

@@ -8,6 +8,8 @@
 
 #include "database/statement.h"
 
+namespace shelvora {
+
 namespace fs = std::filesystem;
 
 namespace bench {
@@ -91,3 +93,5 @@ void rate_line(const std::string& label, const Samples& s, double rows, double f
 }
 
 }  // namespace bench
+
+}  // namespace shelvora

@@ -12,6 +12,8 @@
 #include "bench/catalogue/measure.h"
 #include "database/connection.h"
 
+namespace shelvora {
+
 namespace bench {
 
 struct Options {
@@ -66,3 +68,5 @@ void rate_line(const std::string& label, const Samples& s, double rows, double f
                const std::string& extra);
 
 }  // namespace bench
+
+}  // namespace shelvora

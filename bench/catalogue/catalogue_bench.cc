@@ -10,6 +10,8 @@
 
 #include "bench/catalogue/sections.h"
 
+using namespace shelvora;
+
 namespace fs = std::filesystem;
 using namespace bench;
 

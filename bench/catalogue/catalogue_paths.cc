@@ -1,4 +1,5 @@
 #include "bench/catalogue/catalogue_paths.h"
+#include "base/unicode_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +15,8 @@
 #include <random>
 #include <unordered_set>
 
-#include "database/text.h"
+
+namespace shelvora {
 
 namespace fs = std::filesystem;
 
@@ -345,3 +347,5 @@ void remove_tree(const std::string& root) {
 }
 
 }  // namespace bench
+
+}  // namespace shelvora

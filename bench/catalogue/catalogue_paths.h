@@ -10,6 +10,8 @@
 
 #include "database/files.h"
 
+namespace shelvora {
+
 namespace bench {
 
 struct GeneratedCatalogue {
@@ -39,3 +41,5 @@ std::string make_tree(const std::string& root, const GeneratedCatalogue& catalog
 void remove_tree(const std::string& root);
 
 }  // namespace bench
+
+}  // namespace shelvora

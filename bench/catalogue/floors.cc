@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+namespace shelvora {
+
 namespace bench {
 namespace {
 
@@ -126,3 +128,5 @@ Result<std::int64_t> read_every_row(CatalogueConnection& db, std::string_view sq
 }
 
 }  // namespace bench
+
+}  // namespace shelvora

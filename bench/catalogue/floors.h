@@ -11,6 +11,8 @@
 #include "database/files.h"
 #include "database/statement.h"
 
+namespace shelvora {
+
 namespace bench {
 
 // Creates database_path afresh and inserts every entry in one transaction, with the
@@ -30,3 +32,5 @@ Result<std::int64_t> read_count(CatalogueConnection& db, std::string_view sql,
                                 const std::vector<std::string>& parameters = {});
 
 }  // namespace bench
+
+}  // namespace shelvora

@@ -7,6 +7,8 @@
 #include "bench/catalogue/sections.h"
 #include "database/files.h"
 
+namespace shelvora {
+
 namespace fs = std::filesystem;
 
 namespace bench {
@@ -118,3 +120,5 @@ void unchanged_pass_section(const Options& o, const std::vector<FileEntry>& entr
 }
 
 }  // namespace bench
+
+}  // namespace shelvora

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace shelvora {
+
 namespace bench {
 
 class Stopwatch {
@@ -109,3 +111,5 @@ inline std::string all_runs(const std::vector<double>& values, int decimals) {
 }
 
 }  // namespace bench
+
+}  // namespace shelvora

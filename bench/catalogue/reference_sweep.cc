@@ -4,6 +4,8 @@
 
 #include "database/statement.h"
 
+namespace shelvora {
+
 namespace bench {
 
 Result<ReferenceSweepOutcome> sweep_autocommit_reference(CatalogueConnection& db, std::int64_t max_flagged) {
@@ -35,3 +37,5 @@ Result<ReferenceSweepOutcome> sweep_autocommit_reference(CatalogueConnection& db
 }
 
 }  // namespace bench
+
+}  // namespace shelvora

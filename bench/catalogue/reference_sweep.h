@@ -7,6 +7,8 @@
 
 #include "database/connection.h"
 
+namespace shelvora {
+
 namespace bench {
 
 struct ReferenceSweepOutcome {
@@ -20,3 +22,5 @@ struct ReferenceSweepOutcome {
 Result<ReferenceSweepOutcome> sweep_autocommit_reference(CatalogueConnection& db, std::int64_t max_flagged);
 
 }  // namespace bench
+
+}  // namespace shelvora

@@ -10,6 +10,8 @@
 #include "database/search_statement.h"
 #include "database/statement.h"
 
+namespace shelvora {
+
 namespace fs = std::filesystem;
 
 namespace bench {
@@ -217,3 +219,5 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
 }
 
 }  // namespace bench
+
+}  // namespace shelvora

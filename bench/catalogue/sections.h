@@ -8,6 +8,8 @@
 #include "bench/catalogue/bench_context.h"
 #include "bench/catalogue/catalogue_paths.h"
 
+namespace shelvora {
+
 namespace bench {
 
 struct PassTimes {
@@ -28,3 +30,5 @@ void sweep_section(const Options& o, const std::vector<FileEntry>& entries, cons
 void search_section(const Options& o, const GeneratedCatalogue& catalogue, const std::filesystem::path& template_file);
 
 }  // namespace bench
+
+}  // namespace shelvora

@@ -4,6 +4,9 @@
 #include "bench/catalogue/reference_sweep.h"
 #include "bench/catalogue/sections.h"
 #include "database/files.h"
+#include "database/sweep.h"
+
+namespace shelvora {
 
 namespace fs = std::filesystem;
 
@@ -112,3 +115,5 @@ void sweep_section(const Options& o, const std::vector<FileEntry>& entries, cons
 }
 
 }  // namespace bench
+
+}  // namespace shelvora

@@ -9,6 +9,8 @@
 #include "bench/catalogue/catalogue_paths.h"
 #include "bench/catalogue/measure.h"
 
+using namespace shelvora;
+
 namespace {
 
 constexpr const char* kUsage =

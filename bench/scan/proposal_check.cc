@@ -13,6 +13,9 @@
 #include "bench/scan/proposals.h"
 #include "database/schema.h"
 #include "database/statement.h"
+#include "database/sweep.h"
+
+namespace shelvora {
 
 namespace fs = std::filesystem;
 
@@ -127,3 +130,5 @@ std::string check_proposals_agree(const std::string& work) {
 }
 
 }  // namespace bench
+
+}  // namespace shelvora

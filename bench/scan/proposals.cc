@@ -13,7 +13,10 @@
 
 #include "app/jobs/walk.h"
 #include "database/statement.h"
-#include "database/text.h"
+#include "base/utf8.h"
+#include "database/stored_path.h"
+
+namespace shelvora {
 
 namespace bench {
 namespace {
@@ -207,3 +210,5 @@ Status index_changed_only(CatalogueConnection& db, const std::vector<FileEntry>&
 }
 
 }  // namespace bench
+
+}  // namespace shelvora

@@ -7,6 +7,9 @@
 
 #include "database/connection.h"
 #include "database/files.h"
+#include "database/sweep.h"
+
+namespace shelvora {
 
 namespace bench {
 
@@ -40,3 +43,5 @@ namespace bench {
 std::string check_proposals_agree(const std::string& work);
 
 }  // namespace bench
+
+}  // namespace shelvora

@@ -27,6 +27,9 @@
 #include "database/files.h"
 #include "database/folders.h"
 #include "database/statement.h"
+#include "database/sweep.h"
+
+using namespace shelvora;
 
 extern char** environ;
 

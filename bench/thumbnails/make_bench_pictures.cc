@@ -4,7 +4,7 @@
 //   webp/  the same kind of pictures, 2000 x 1500, lossy
 // Files that already exist are kept, so a second call only fills gaps.
 //
-// Usage: make_bench_pictures FOLDER [PHOTOS [OTHERS]]   (defaults 100 and 50)
+// Usage: shelvora-bench-pictures FOLDER [PHOTOS [OTHERS]]   (defaults 100 and 50)
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,8 @@
 #include <string>
 
 #include "tests/thumbnails/picture_files.h"
+
+using namespace shelvora;
 
 namespace {
 

@@ -4,7 +4,7 @@ vipsthumbnail on the same pictures in the same run.
 
 Make the pictures once (about 450 MB), then run:
 
-    build/bench/thumbnails/make_bench_pictures /tmp/shelvora-thumbnail-bench
+    build/bench/thumbnails/shelvora-bench-pictures /tmp/shelvora-thumbnail-bench
     python3 bench/thumbnails/run.py --bridge build/app/host/shelvora-bridge \
         --pictures /tmp/shelvora-thumbnail-bench --runs 5
 
@@ -137,7 +137,7 @@ def main():
         folder = Path(options.pictures) / name
         files = sorted(folder.glob("*" + SETS[name]))
         if not files:
-            sys.exit(f"no pictures in {folder}: run make_bench_pictures first")
+            sys.exit(f"no pictures in {folder}: run shelvora-bench-pictures first")
         for f in files:  # warm the page cache so both sides read from memory
             f.read_bytes()
         ours, vips = [], []

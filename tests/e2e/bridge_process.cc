@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace shelvora {
+
 BridgeProcess::BridgeProcess() {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -93,3 +95,5 @@ void BridgeProcess::kill_now() {
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
 }
+
+}  // namespace shelvora

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace shelvora {
+
 class BridgeProcess {
  public:
   BridgeProcess();  // starts shelvora-bridge with the current environment
@@ -31,3 +33,5 @@ class BridgeProcess {
   int from_child_ = -1;
   std::string buffer_;
 };
+
+}  // namespace shelvora

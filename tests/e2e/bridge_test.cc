@@ -4,6 +4,8 @@
 #include "tests/support/sandbox.h"
 #include "database/connection.h"
 
+namespace shelvora {
+
 using nlohmann::json;
 
 namespace {
@@ -93,3 +95,5 @@ TEST(Bridge, AKilledScanRollsBackAndTheCatalogueStaysSound) {
   EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
   sqlite3_finalize(check);
 }
+
+}  // namespace shelvora

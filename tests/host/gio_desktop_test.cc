@@ -22,6 +22,8 @@
 
 #include "app/shell/gio_desktop.h"
 
+namespace shelvora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -207,3 +209,5 @@ TEST_F(GioDesktopWithoutHandlers, NothingToStartIsProgramNotFoundOrIoError) {
 }
 
 }  // namespace
+
+}  // namespace shelvora

@@ -17,6 +17,8 @@
 #include "app/host/window/embedded_files.h"
 #include "app/host/window/window_event_sink.h"
 
+namespace shelvora {
+
 namespace {
 
 // The page counts the events of each thread and checks their sequence numbers,
@@ -73,3 +75,5 @@ TEST(WindowEventSink, DeliversEveryEventFromEveryThreadInOrder) {
 }
 
 }  // namespace
+
+}  // namespace shelvora

@@ -11,6 +11,8 @@
 #include "app/host/window/page_lookup.h"
 #include "app/host/window/page_messages.h"
 
+namespace shelvora {
+
 namespace {
 
 TEST(PageLookup, TriesThePathThenHtmlThenIndexThenThePage) {
@@ -122,26 +124,6 @@ TEST(CommandQueue, ReleasesALongBacklogWithoutRecursion) {
   EXPECT_EQ(answers.size(), 200001u);
 }
 
-TEST(PageMessages, ReadsACallAndRefusesAnythingElse) {
-  auto call = read_page_call(R"({"cmd":"remove_folder","args":{"id":5}})");
-  ASSERT_TRUE(call);
-  EXPECT_EQ(call->name, "remove_folder");
-  EXPECT_EQ(call->args, Json::parse(R"({"id":5})"));
-  auto without_args = read_page_call(R"({"cmd":"get_folders"})");
-  ASSERT_TRUE(without_args);
-  EXPECT_EQ(without_args->args, Json::object());
-  for (const char* bad : {"", "not json", "[]", R"({"args":{}})", R"({"cmd":5})", R"({"cmd":null})"})
-    EXPECT_FALSE(read_page_call(bad)) << bad;
-}
-
-TEST(PageMessages, AnswersWithAnEnvelopeThatSurvivesAnyBytes) {
-  EXPECT_EQ(answer_envelope(Json::parse(R"([{"id":1,"path":"/a"}])")), R"({"ok":[{"id":1,"path":"/a"}]})");
-  EXPECT_EQ(answer_envelope(Json(nullptr)), R"({"ok":null})");
-  EXPECT_EQ(answer_envelope(fail("disk on fire: \"x\" (os error 5)")), R"json({"err":"disk on fire: \"x\" (os error 5)"})json");
-  // A file name that is not UTF-8 must not end the program.
-  EXPECT_EQ(answer_envelope(Json(std::string("/bad\xff name"))), "{\"ok\":\"/bad\xEF\xBF\xBD name\"}");
-}
-
 TEST(PageMessages, DispatchScriptCarriesEachPayloadAsText) {
   const std::vector<PageMessage> batch = {
       {"scan-progress", R"("Scan complete")"},
@@ -155,3 +137,5 @@ TEST(PageMessages, DispatchScriptCarriesEachPayloadAsText) {
 }
 
 }  // namespace
+
+}  // namespace shelvora

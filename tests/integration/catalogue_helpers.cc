@@ -4,6 +4,8 @@
 
 #include "app/jobs/walk.h"
 
+namespace shelvora {
+
 CatalogueConnection open_or_die() {
   auto db = open_database();
   if (!db) {
@@ -51,3 +53,5 @@ FileEntry entry(std::string path, std::int64_t modified_at, std::uint64_t size) 
   e.modified_at = modified_at;
   return e;
 }
+
+}  // namespace shelvora

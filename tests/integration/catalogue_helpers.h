@@ -8,6 +8,8 @@
 #include "database/connection.h"
 #include "database/files.h"
 
+namespace shelvora {
+
 // Opens the catalogue in the sandbox or fails the test.
 CatalogueConnection open_or_die();
 // Runs SQL with no result rows expected; fails the test on an error.
@@ -16,3 +18,5 @@ void exec_sql(CatalogueConnection& db, const std::string& sql);
 std::vector<std::string> column_texts(CatalogueConnection& db, const std::string& sql);
 std::int64_t single_int(CatalogueConnection& db, const std::string& sql);
 FileEntry entry(std::string path, std::int64_t modified_at = 1000, std::uint64_t size = 10);
+
+}  // namespace shelvora

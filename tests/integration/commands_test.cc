@@ -6,6 +6,8 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/sandbox.h"
 
+namespace shelvora {
+
 TEST(Commands, CatalogueCommandsAnswerWithCompactRecordsInKeyOrder) {
   Sandbox sandbox;
   TestApp app;
@@ -94,3 +96,5 @@ TEST(Commands, ResetSendsItsEventsInOrderOnAFirstStart) {
   EXPECT_FALSE(app.handle.state->reset_running.load());
   EXPECT_FALSE(app.handle.state->scan_stop_requested.load());
 }
+
+}  // namespace shelvora

@@ -6,6 +6,9 @@
 #include "database/statement.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
+#include "database/sweep.h"
+
+namespace shelvora {
 
 namespace {
 
@@ -135,3 +138,5 @@ TEST(Sweep, AFailingRowEndsTheSweepButKeepsWhatWasFlaggedBefore) {
   EXPECT_EQ(swept.error().text, "Conversion error from type Text at index: 1, invalid utf-8 sequence of 1 bytes from index 1");
   EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files WHERE deleted = 1"), 3000);
 }
+
+}  // namespace shelvora

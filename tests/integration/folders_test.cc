@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "database/folders.h"
+#include "database/catalogue_reset.h"
 #include "database/thumbnails.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
+
+namespace shelvora {
 
 namespace {
 std::vector<std::string> folder_paths(CatalogueConnection& db) {
@@ -43,3 +46,5 @@ TEST(Folders, IdsAreNeverReusedEvenAfterTheReset) {
   ASSERT_TRUE(add_folder(db, "/c"));
   EXPECT_EQ(get_folders(db)->at(0).id, 3);
 }
+
+}  // namespace shelvora

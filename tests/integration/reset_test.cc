@@ -4,6 +4,8 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/sandbox.h"
 
+namespace shelvora {
+
 namespace {
 // The events of one name, in order.
 std::vector<std::string> payloads_of(const TestApp& app, const std::string& name) {
@@ -49,3 +51,5 @@ TEST(ResetJob, ResetWhileAScanIndexesStopsTheScanThenEmptiesTheCatalogue) {
   EXPECT_FALSE(app.handle.state->reset_running.load());
   EXPECT_FALSE(app.handle.state->scan_stop_requested.load());
 }
+
+}  // namespace shelvora

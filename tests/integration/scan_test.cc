@@ -15,6 +15,8 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/sandbox.h"
 
+namespace shelvora {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -258,3 +260,5 @@ TEST(ScanJob, ASecondScanIsRefusedWhileOneRuns) {
   EXPECT_EQ(app.call("search_files", R"({"query":"b.txt"})"), "[]");
   EXPECT_EQ(Json::parse(app.call("get_folders")).size(), 1u);
 }
+
+}  // namespace shelvora

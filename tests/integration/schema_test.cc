@@ -6,6 +6,9 @@
 #include "database/statement.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
+#include "database/data_folder.h"
+
+namespace shelvora {
 
 namespace fs = std::filesystem;
 
@@ -110,3 +113,5 @@ TEST(Locking, AWriteWaitsForTheBusyTimeoutThenReportsDatabaseIsLocked) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
   exec_sql(holder, "COMMIT");
 }
+
+}  // namespace shelvora

@@ -5,6 +5,8 @@
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
 
+namespace shelvora {
+
 namespace {
 
 // A small catalogue that shows the matching rules: names, paths, extensions, a
@@ -137,3 +139,5 @@ TEST_F(SearchCatalogue, ArchiveSearchMatchesEntryPathsInOrder) {
   EXPECT_EQ((*hits)[1].entry_path, "docs/a.txt");
   EXPECT_EQ((*hits)[0].archive_path, "/data/a/pic.jpg");
 }
+
+}  // namespace shelvora

@@ -5,6 +5,8 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/sandbox.h"
 
+namespace shelvora {
+
 namespace {
 std::vector<std::string> texts_after(const TestApp& app, std::size_t from) {
   auto all = app.sink->progress_texts();
@@ -54,3 +56,5 @@ TEST(ThumbnailCommands, RefuseASecondRunStopBeforeThePictureAndRunAgain) {
   auto db = open_or_die();
   EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files WHERE thumbnail_failed = 1"), 3);
 }
+
+}  // namespace shelvora

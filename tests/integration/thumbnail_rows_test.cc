@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "database/folders.h"
+#include "database/catalogue_reset.h"
 #include "database/thumbnails.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
+
+namespace shelvora {
 
 TEST(PendingThumbnails, ArePresentPicturesWithoutThumbnailOrFailure) {
   Sandbox sandbox;
@@ -56,3 +59,5 @@ TEST(ThumbnailRows, SettingAPathClearsAFailureAndResetEmptiesEverything) {
   ASSERT_TRUE(upsert_file(db, entry("/p/new.png")));
   EXPECT_EQ(single_int(db, "SELECT id FROM files"), 1);
 }
+
+}  // namespace shelvora

@@ -1,13 +1,15 @@
 #pragma once
 // An application handle for tests: fresh flags, a recording sink and the headless
-// desktop, plus a synchronous way to call a command through the real dispatcher.
+// desktop, plus a synchronous way to call a command through the guarded dispatcher the hosts use.
 
 #include <memory>
 #include <string>
 
-#include "app/commands/dispatch.h"
+#include "app/commands/wire.h"
 #include "app/shell/headless_desktop.h"
 #include "tests/support/recording_sink.h"
+
+namespace shelvora {
 
 struct TestApp {
   std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
@@ -17,9 +19,11 @@ struct TestApp {
   // failure text prefixed with "err: ".
   std::string call(const std::string& name, const std::string& args_json = "{}") const {
     std::string out = "(no reply)";
-    dispatch(name, Json::parse(args_json), handle, [&out](Result<Json> outcome) {
+    dispatch_guarded(name, Json::parse(args_json), handle, [&out](Result<Json> outcome) {
       out = outcome ? outcome->dump() : "err: " + outcome.error().text;
     });
     return out;
   }
 };
+
+}  // namespace shelvora

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace shelvora {
+
 Status RecordingSink::deliver(std::string name, std::string payload_json) {
   RecordedEvent event{std::move(name), std::move(payload_json)};
   {
@@ -75,3 +77,5 @@ void RecordingSink::fail_with(std::string text) {
   std::lock_guard lock(mutex_);
   failure_ = std::move(text);
 }
+
+}  // namespace shelvora

@@ -11,6 +11,8 @@
 
 #include "app/core/events.h"
 
+namespace shelvora {
+
 struct RecordedEvent {
   std::string name;
   std::string payload;  // compact JSON text
@@ -61,3 +63,5 @@ class Gate {
   bool open_ = false;
   bool reached_ = false;
 };
+
+}  // namespace shelvora

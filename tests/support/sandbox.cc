@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
+namespace shelvora {
+
 Sandbox::Sandbox() {
   std::string templ = (std::filesystem::temp_directory_path() / "shelvora-test-XXXXXX").string();
   if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -43,3 +45,5 @@ std::filesystem::path Sandbox::write_file(const std::filesystem::path& relative,
   out << content;
   return path;
 }
+
+}  // namespace shelvora

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+namespace shelvora {
+
 class Sandbox {
  public:
   Sandbox();
@@ -28,3 +30,5 @@ class Sandbox {
   std::string saved_appdata_;
   bool had_appdata_ = false;
 };
+
+}  // namespace shelvora

@@ -10,6 +10,8 @@
 #include "tests/support/sandbox.h"
 #include "tests/thumbnails/picture_files.h"
 
+namespace shelvora {
+
 namespace {
 
 // The samples of the pixel at x, y.
@@ -202,3 +204,5 @@ TEST(DecodeMemoryLimit, RefusesPicturesAboveHalfAGibibyte) {
 }
 
 }  // namespace
+
+}  // namespace shelvora

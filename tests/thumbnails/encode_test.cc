@@ -9,6 +9,8 @@
 #include "tests/support/sandbox.h"
 #include "tests/thumbnails/picture_files.h"
 
+namespace shelvora {
+
 namespace {
 
 // The example tables of the JPEG standard, Annex K.1, in natural order.
@@ -117,3 +119,5 @@ TEST(EncoderInput, DropsAlphaWithoutBlendingAndRoundsSixteenBits) {
 }
 
 }  // namespace
+
+}  // namespace shelvora

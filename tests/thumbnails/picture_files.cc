@@ -15,6 +15,8 @@
 #include <png.h>
 #include <webp/encode.h>
 
+namespace shelvora {
+
 TestPicture solid_picture(std::uint32_t width, std::uint32_t height, std::vector<std::uint16_t> pixel, int bits) {
   TestPicture picture{width, height, static_cast<int>(pixel.size()), bits, {}};
   picture.samples.reserve(std::size_t(width) * height * pixel.size());
@@ -346,3 +348,5 @@ JpegFacts read_jpeg_facts(const std::filesystem::path& path) {
   jpeg_destroy_decompress(&info);
   return facts;
 }
+
+}  // namespace shelvora

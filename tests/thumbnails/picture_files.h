@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace shelvora {
+
 // Samples of a picture to write: interleaved, 8-bit values in 0..255 or 16-bit values.
 struct TestPicture {
   std::uint32_t width = 0;
@@ -57,3 +59,5 @@ struct JpegFacts {
 };
 
 JpegFacts read_jpeg_facts(const std::filesystem::path& path);
+
+}  // namespace shelvora

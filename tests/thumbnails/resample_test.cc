@@ -8,6 +8,8 @@
 
 #include "app/jobs/thumbnails/resample.h"
 
+namespace shelvora {
+
 namespace {
 
 struct SizeCase {
@@ -133,3 +135,5 @@ TEST(AxisTaps, WeightsSumToOneAndStayInRange) {
 }
 
 }  // namespace
+
+}  // namespace shelvora

@@ -16,6 +16,8 @@
 #include "tests/support/sandbox.h"
 #include "tests/thumbnails/picture_files.h"
 
+namespace shelvora {
+
 namespace {
 
 // Per channel, in 8-bit levels, before encoding: the mean difference, the largest
@@ -95,3 +97,5 @@ TEST(SourceDetail, ScaledWebpDecodeStaysCloseToFullDecode) {
 }
 
 }  // namespace
+
+}  // namespace shelvora

@@ -21,6 +21,9 @@
 #include "tests/support/recording_sink.h"
 #include "tests/support/sandbox.h"
 #include "tests/thumbnails/picture_files.h"
+#include "base/utf8.h"
+
+namespace shelvora {
 
 namespace {
 
@@ -223,10 +226,10 @@ TEST_F(ThumbnailJobTest, ReportsTheFirstEveryTenthAndTheLastEntryBeforeWorkingOn
 TEST(ProgressCadence, FirstEveryTenthAndLast) {
   std::vector<std::size_t> reported;
   for (std::size_t i = 1; i <= 31; ++i) {
-    if (reports_progress(i, 31)) reported.push_back(i);
+    if (reports_thumbnail_progress(i, 31)) reported.push_back(i);
   }
   EXPECT_EQ(reported, (std::vector<std::size_t>{1, 10, 20, 30, 31}));
-  EXPECT_TRUE(reports_progress(1, 1));
+  EXPECT_TRUE(reports_thumbnail_progress(1, 1));
 }
 
 // Asks the job to stop as soon as a given text has gone out.
@@ -343,3 +346,5 @@ TEST(Utf8TextLossy, ReplacesEachIllFormedPartOnce) {
 }
 
 }  // namespace
+
+}  // namespace shelvora

@@ -2,6 +2,8 @@
 
 #include "app/commands/args.h"
 
+namespace shelvora {
+
 TEST(CommandArgs, DecodesIntegerIds) {
   const std::pair<const char*, std::int64_t> accepted[] = {
       {R"({"id":5})", 5},
@@ -45,3 +47,5 @@ TEST(CommandArgs, StringsMustBeJsonStrings) {
   EXPECT_EQ(require_string(Json::parse(R"({"query":1})"), "search_files", "query").error().text,
             "invalid args `query` for command `search_files`: invalid type: integer `1`, expected a string");
 }
+
+}  // namespace shelvora

@@ -2,6 +2,8 @@
 
 #include "database/search_statement.h"
 
+namespace shelvora {
+
 namespace {
 
 // The folder condition as the builder writes it for placeholder n.
@@ -40,3 +42,5 @@ TEST(FileSearchStatement, NumbersFolderPlaceholdersAfterTheNameParameter) {
     EXPECT_TRUE(built.sql.ends_with("LIMIT 250\n        ")) << built.sql;
   }
 }
+
+}  // namespace shelvora

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "database/connection.h"
-#include "database/text.h"
+#include "base/utf8.h"
+#include "base/unicode_text.h"
+#include "base/base64.h"
+#include "database/stored_path.h"
+
+namespace shelvora {
 
 TEST(NormalizePath, RemovesEveryVerbatimPrefix) {
   const std::pair<std::string, std::string> cases[] = {
@@ -41,3 +46,5 @@ TEST(Base64, EncodesWithPadding) {
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(base64_encode(input), expected) << input;
 }
+
+}  // namespace shelvora

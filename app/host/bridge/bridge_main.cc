@@ -9,25 +9,22 @@
 #include <string>
 #include <thread>
 
+#include "app/commands/wire.h"
 #include "app/host/bridge/line_output.h"
 #include "app/shell/headless_desktop.h"
+
+using namespace shelvora;
 
 namespace {
 
 void handle_line(const std::string& line, const AppHandle& app, LineOutput& out) {
-  Json request = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (request.is_discarded() || !request.is_object()) {
-    out.reply(nullptr, fail("Invalid request: expected a JSON object with a string \"cmd\""));
+  Request request = read_request(line);
+  if (!request.call) {
+    out.reply(request.id, std::unexpected(request.call.error()));
     return;
   }
-  const Json id = request.contains("id") ? request["id"] : Json(nullptr);
-  auto cmd = request.find("cmd");
-  if (cmd == request.end() || !cmd->is_string()) {
-    out.reply(id, fail("Invalid request: expected a JSON object with a string \"cmd\""));
-    return;
-  }
-  const Json args = request.contains("args") ? request["args"] : Json::object();
-  dispatch(cmd->get<std::string>(), args, app, [&out, id](Result<Json> outcome) { out.reply(id, outcome); });
+  dispatch_guarded(request.call->command, request.call->args, app,
+                   [&out, id = std::move(request.id)](Result<Json> outcome) { out.reply(id, outcome); });
 }
 
 }  // namespace

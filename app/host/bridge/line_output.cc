@@ -2,20 +2,16 @@
 
 #include <cstdio>
 
+#include "app/commands/wire.h"
+
+namespace shelvora {
+
 Status LineOutput::deliver(std::string name, std::string payload_json) {
-  write_line(R"({"event":)" + Json(name).dump() + R"(,"payload":)" + payload_json + "}");
+  write_line(R"({"event":)" + json_text(Json(name)) + R"(,"payload":)" + payload_json + "}");
   return {};
 }
 
-void LineOutput::reply(const Json& id, const Result<Json>& outcome) {
-  Json line{{"id", id}};
-  if (outcome) {
-    line["ok"] = *outcome;
-  } else {
-    line["err"] = outcome.error().text;
-  }
-  write_line(line.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
+void LineOutput::reply(const Json& id, const Result<Json>& outcome) { write_line(answer_text(outcome, &id)); }
 
 void LineOutput::write_line(const std::string& line) {
   std::lock_guard lock(mutex_);
@@ -23,3 +19,5 @@ void LineOutput::write_line(const std::string& line) {
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
+
+}  // namespace shelvora

@@ -9,6 +9,8 @@
 #include "app/commands/dispatch.h"
 #include "app/core/events.h"
 
+namespace shelvora {
+
 class LineOutput : public EventSink {
  public:
   // {"event":name,"payload":payload}
@@ -20,3 +22,5 @@ class LineOutput : public EventSink {
   void write_line(const std::string& line);
   std::mutex mutex_;
 };
+
+}  // namespace shelvora

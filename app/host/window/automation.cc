@@ -1,5 +1,7 @@
 #include "app/host/window/automation.h"
 
+namespace shelvora {
+
 namespace {
 
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer view) {
@@ -22,3 +24,5 @@ void allow_automation(WebKitWebView* view) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
 }
+
+}  // namespace shelvora

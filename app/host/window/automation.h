@@ -6,5 +6,9 @@
 
 #include <webkit2/webkit2.h>
 
+namespace shelvora {
+
 // The view must have been created controlled by automation.
 void allow_automation(WebKitWebView* view);
+
+}  // namespace shelvora

@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "app/commands/wire.h"
 #include "app/host/window/embedded_files.h"
-#include "app/host/window/page_messages.h"
 #include "app/host/window/page_origin.h"
+
+namespace shelvora {
 
 namespace {
 
@@ -30,7 +32,7 @@ class PageAnswer {
   // The envelope, not return_error_message: that would reject with an Error
   // object, and the page must receive the failure text itself.
   void send(const Result<Json>& outcome) {
-    const std::string envelope = answer_envelope(outcome);
+    const std::string envelope = answer_text(outcome);
     JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
@@ -50,16 +52,16 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
     answer->send(fail("Commands can be called only from Shelvora's own page"));
     return TRUE;
   }
-  std::optional<PageCall> call;
+  Result<Call> call = fail("The window could not read the command call");
   if (jsc_value_is_string(message)) {
     g_autofree char* text = jsc_value_to_string(message);
-    call = read_page_call(text);
+    call = read_request(text).call;
   }
   if (!call) {
-    answer->send(fail("The window could not read the command call"));
+    answer->send(std::unexpected(call.error()));
     return TRUE;
   }
-  target->queue->submit(CommandCall{std::move(call->name), std::move(call->args),
+  target->queue->submit(CommandCall{std::move(call->command), std::move(call->args),
                                     [answer](Result<Json> outcome) { answer->send(outcome); }});
   return TRUE;
 }
@@ -82,3 +84,5 @@ void install_bridge(WebKitWebView* view, CommandQueue& queue) {
                         [](gpointer p, GClosure*) { delete static_cast<BridgeTarget*>(p); },
                         GConnectFlags{});
 }
+
+}  // namespace shelvora

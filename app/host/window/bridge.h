@@ -8,5 +8,9 @@
 
 #include "app/host/window/command_queue.h"
 
+namespace shelvora {
+
 // Call before the view loads; the queue must outlive the view.
 void install_bridge(WebKitWebView* view, CommandQueue& queue);
+
+}  // namespace shelvora

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace shelvora {
+
 void CommandQueue::submit(CommandCall call) {
   waiting_.push_back(std::move(call));
   if (!draining_) drain();
@@ -23,3 +25,5 @@ void CommandQueue::drain() {
   }
   draining_ = false;
 }
+
+}  // namespace shelvora

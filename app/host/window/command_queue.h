@@ -10,6 +10,8 @@
 
 #include "app/commands/dispatch.h"
 
+namespace shelvora {
+
 struct CommandCall {
   std::string name;
   Json args;
@@ -39,3 +41,5 @@ class CommandQueue {
   bool answer_pending_ = false;  // a started call has not answered yet
   bool draining_ = false;        // drain() is on the stack; an answer must not re-enter it
 };
+
+}  // namespace shelvora

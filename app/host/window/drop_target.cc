@@ -1,9 +1,11 @@
 #include "app/host/window/drop_target.h"
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
+
+#include "base/json.h"
+
+namespace shelvora {
 
 namespace {
 
@@ -19,14 +21,14 @@ struct DropState {
 
 void notify(const DropState& state, GtkWidget* window, const char* type,
             const std::vector<std::string>* paths, bool with_position) {
-  nlohmann::ordered_json notification = nlohmann::ordered_json::object();
+  Json notification = Json::object();
   notification["type"] = type;
   if (paths) notification["paths"] = *paths;
   if (with_position) {
     const int scale = gtk_widget_get_scale_factor(window);  // the page wants physical pixels
     notification["position"] = {{"x", state.x * scale}, {"y", state.y * scale}};
   }
-  state.sink->deliver_drag_drop(notification.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  state.sink->deliver_drag_drop(json_text(notification));
 }
 
 GdkAtom uri_list() { return gdk_atom_intern_static_string("text/uri-list"); }
@@ -121,3 +123,5 @@ void accept_file_drops(GtkWidget* window, WebKitWebView* view, WindowEventSink& 
   g_signal_connect(window, "drag-drop", G_CALLBACK(on_drop), state);
   g_signal_connect(window, "drag-data-received", G_CALLBACK(on_data), state);
 }
+
+}  // namespace shelvora

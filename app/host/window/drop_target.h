@@ -9,5 +9,9 @@
 
 #include "app/host/window/window_event_sink.h"
 
+namespace shelvora {
+
 // The sink must outlive the window.
 void accept_file_drops(GtkWidget* window, WebKitWebView* view, WindowEventSink& sink);
+
+}  // namespace shelvora

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace shelvora {
+
 // Makes the embedded files reachable; call once, before the first lookup.
 void register_embedded_files();
 
@@ -15,3 +17,5 @@ bool has_page_file(const std::string& path);
 
 // The page-side bridge script, injected before the page's own scripts.
 std::string bridge_script();
+
+}  // namespace shelvora

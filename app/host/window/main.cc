@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/commands/wire.h"
 #include "app/core/app_handle.h"
 #include "app/host/window/bridge.h"
 #include "app/host/window/command_queue.h"
@@ -19,7 +20,6 @@
 #include "app/host/window/main_window.h"
 #include "app/host/window/page_confinement.h"
 #include "app/host/window/page_origin.h"
-#include "app/host/window/safe_dispatch.h"
 #include "app/host/window/window_desktop.h"
 #include "app/host/window/window_event_sink.h"
 
@@ -29,6 +29,8 @@ constexpr bool kAutomation = true;
 #else
 constexpr bool kAutomation = false;
 #endif
+
+using namespace shelvora;
 
 namespace {
 
@@ -55,7 +57,7 @@ int main() {
   auto sink = std::make_shared<WindowEventSink>();
   const AppHandle app{std::make_shared<AppState>(), sink, std::make_shared<WindowDesktop>(GTK_WINDOW(window))};
   CommandQueue commands([app](const std::string& name, const Json& args, Reply reply) {
-    dispatch_safely(name, args, app, std::move(reply));
+    dispatch_guarded(name, args, app, std::move(reply));
   });
 
   install_bridge(view, commands);

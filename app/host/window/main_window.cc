@@ -2,6 +2,8 @@
 
 #include "app/host/window/page_scheme.h"
 
+namespace shelvora {
+
 Result<MainWindow> create_main_window(bool controlled_by_automation) {
   // Ephemeral: WebKit keeps its caches and storage in memory and writes nothing
   // to the user's folders. The page stores nothing between runs anyway.
@@ -34,3 +36,5 @@ Result<MainWindow> create_main_window(bool controlled_by_automation) {
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   return MainWindow{window, view};
 }
+
+}  // namespace shelvora

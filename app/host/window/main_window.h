@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "database/error.h"
+#include "base/error.h"
+
+namespace shelvora {
 
 struct MainWindow {
   GtkWidget* window;  // owned by GTK: destroyed when the user closes it
@@ -16,3 +18,5 @@ struct MainWindow {
 // without showing or loading anything yet. controlled_by_automation is fixed for
 // the view's life: only a WebDriver test build sets it.
 Result<MainWindow> create_main_window(bool controlled_by_automation);
+
+}  // namespace shelvora

@@ -8,6 +8,8 @@
 
 #include "app/host/window/page_origin.h"
 
+namespace shelvora {
+
 namespace {
 
 struct NavigationRules {
@@ -106,3 +108,5 @@ void confine_to_page(WebKitWebView* view, bool allow_blank, std::function<void()
   g_signal_connect(webkit_web_view_get_context(view), "download-started", G_CALLBACK(on_download_started), nullptr);
   block_outside_content(view, std::move(ready));
 }
+
+}  // namespace shelvora

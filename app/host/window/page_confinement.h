@@ -8,6 +8,10 @@
 
 #include <functional>
 
+namespace shelvora {
+
 // allow_blank lets about:blank through, which a WebDriver session starts from.
 // ready runs once the rules hold, before which the view must load nothing.
 void confine_to_page(WebKitWebView* view, bool allow_blank, std::function<void()> ready);
+
+}  // namespace shelvora

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+namespace shelvora {
+
 std::string resolve_page_path(std::string_view path, const std::function<bool(const std::string&)>& is_embedded) {
   const std::string as_given(path);
   for (const std::string& candidate : {as_given, as_given + ".html", as_given + "/index.html"})
@@ -50,3 +52,5 @@ std::string_view mime_type_for(std::string_view path) {
     if (ends_with_ignoring_case(path, extension)) return type;
   return "application/octet-stream";
 }
+
+}  // namespace shelvora

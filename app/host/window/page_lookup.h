@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace shelvora {
+
 // Tries the path as given, then with ".html" appended, then followed by
 // "/index.html"; anything else gets "/index.html", so every path yields the page.
 std::string resolve_page_path(std::string_view path, const std::function<bool(const std::string&)>& is_embedded);
@@ -14,3 +16,5 @@ std::string resolve_page_path(std::string_view path, const std::function<bool(co
 // Scripts must be a JavaScript type, or WebKit refuses to run the page's modules.
 // Unknown extensions get "application/octet-stream".
 std::string_view mime_type_for(std::string_view path);
+
+}  // namespace shelvora

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace shelvora {
+
 inline constexpr const char* kPageScheme = "shelvora";
 inline constexpr const char* kPageUrl = "shelvora://app/index.html";
 
@@ -11,3 +13,5 @@ inline bool is_page_uri(const char* uri) {
   constexpr const char* kPrefix = "shelvora://app/";
   return uri != nullptr && std::strncmp(uri, kPrefix, std::strlen(kPrefix)) == 0;
 }
+
+}  // namespace shelvora

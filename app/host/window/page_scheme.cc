@@ -6,6 +6,8 @@
 #include "app/host/window/page_lookup.h"
 #include "app/host/window/page_origin.h"
 
+namespace shelvora {
+
 namespace {
 
 void refuse(WebKitURISchemeRequest* request, const char* text) {
@@ -58,3 +60,5 @@ void serve_page(WebKitWebContext* context) {
   webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);
 }
+
+}  // namespace shelvora

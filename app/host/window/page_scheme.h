@@ -4,6 +4,10 @@
 
 #include <webkit2/webkit2.h>
 
+namespace shelvora {
+
 // Registers the scheme (secure, CORS-enabled) with the context; call before the
 // first view of the context loads anything.
 void serve_page(WebKitWebContext* context);
+
+}  // namespace shelvora

@@ -4,6 +4,8 @@
 
 #include "app/shell/gio_desktop.h"
 
+namespace shelvora {
+
 namespace {
 
 using PickDone = std::function<void(std::optional<std::string>)>;
@@ -38,3 +40,5 @@ void WindowDesktop::pick_folder(std::function<void(std::optional<std::string>)> 
 Status WindowDesktop::open_path(const std::string& path) { return open_with_default_app(path); }
 
 Status WindowDesktop::show_in_folder(const std::string& path) { return show_in_file_manager(path); }
+
+}  // namespace shelvora

@@ -4,7 +4,9 @@
 
 #include <gtk/gtk.h>
 
-#include "app/shell/desktop.h"
+#include "app/core/desktop.h"
+
+namespace shelvora {
 
 class WindowDesktop : public Desktop {
  public:
@@ -20,3 +22,5 @@ class WindowDesktop : public Desktop {
  private:
   GtkWindow* parent_;
 };
+
+}  // namespace shelvora

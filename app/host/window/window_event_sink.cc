@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace shelvora {
+
 Status WindowEventSink::deliver(std::string name, std::string payload_json) {
   enqueue(PageMessage{std::move(name), std::move(payload_json)});
   return {};
@@ -43,3 +45,5 @@ gboolean WindowEventSink::flush(gpointer self) {
                                       nullptr, nullptr, nullptr, nullptr);
   return G_SOURCE_REMOVE;
 }
+
+}  // namespace shelvora

@@ -12,6 +12,8 @@
 #include "app/core/events.h"
 #include "app/host/window/page_messages.h"
 
+namespace shelvora {
+
 class WindowEventSink : public EventSink {
  public:
   // Any thread.
@@ -33,3 +35,5 @@ class WindowEventSink : public EventSink {
   bool flush_scheduled_ = false;    // Under mutex_.
   WebKitWebView* view_ = nullptr;   // Main thread only.
 };
+
+}  // namespace shelvora

@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "app/jobs/thumbnails/picture.h"
-#include "database/error.h"
+#include "base/error.h"
+
+namespace shelvora {
 
 // Checked against the declared size before anything is allocated:
 // width x height x channels x bytes per sample.
@@ -38,3 +40,5 @@ enum class SourceDetail { reduced, full };
 Result<Picture> decode_jpeg_thumbnail(const std::filesystem::path& path, SourceDetail detail = SourceDetail::reduced);
 Result<Picture> decode_png_thumbnail(const std::filesystem::path& path);
 Result<Picture> decode_webp_thumbnail(const std::filesystem::path& path, SourceDetail detail = SourceDetail::reduced);
+
+}  // namespace shelvora

@@ -17,6 +17,8 @@
 #include "app/jobs/thumbnails/resample.h"
 #include "app/jobs/thumbnails/source_file.h"
 
+namespace shelvora {
+
 namespace {
 
 // A progressive file may hold any number of scans, each one pass over the whole
@@ -156,19 +158,15 @@ bool run_decoder(Decompressor& d, std::FILE* file, SourceDetail detail, DecodeSt
   info.src = &d.source.base;
   jpeg_read_header(&info, TRUE);
 
+  // Grey stays grey, CMYK and YCCK come out as CMYK, everything else as RGB.
   int channels = 3;
-  switch (info.jpeg_color_space) {
-    case JCS_GRAYSCALE:
-      info.out_color_space = JCS_GRAYSCALE;
-      channels = 1;
-      break;
-    case JCS_CMYK:
-    case JCS_YCCK:
-      info.out_color_space = JCS_CMYK;
-      break;
-    default:
-      info.out_color_space = JCS_RGB;
-      break;
+  if (info.jpeg_color_space == JCS_GRAYSCALE) {
+    info.out_color_space = JCS_GRAYSCALE;
+    channels = 1;
+  } else if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    info.out_color_space = JCS_CMYK;
+  } else {
+    info.out_color_space = JCS_RGB;
   }
   const int decoded_channels = info.out_color_space == JCS_CMYK ? 4 : channels;
   if (!check_decode_size(info.image_width, info.image_height, decoded_channels, 1)) {
@@ -231,3 +229,5 @@ Result<Picture> decode_jpeg_thumbnail(const std::filesystem::path& path, SourceD
   if (!run_decoder(*decompressor, file->get(), detail, state)) return fail(state.failure);
   return state.scaler->take();
 }
+
+}  // namespace shelvora

@@ -13,6 +13,8 @@
 #include "app/jobs/thumbnails/resample.h"
 #include "app/jobs/thumbnails/source_file.h"
 
+namespace shelvora {
+
 namespace {
 
 // Everything the decode writes that must outlive a jump out of libpng. Lives in the
@@ -122,3 +124,5 @@ Result<Picture> decode_png_thumbnail(const std::filesystem::path& path) {
   if (!run_decoder(reader, file->get(), state)) return fail(state.failure);
   return state.scaler->take();
 }
+
+}  // namespace shelvora

@@ -11,6 +11,8 @@
 #include "app/jobs/thumbnails/resample.h"
 #include "app/jobs/thumbnails/source_file.h"
 
+namespace shelvora {
+
 namespace {
 
 // Frees libwebp's decoder output (a no-op for memory we own) on every way out.
@@ -85,3 +87,5 @@ Result<Picture> decode_webp_thumbnail(const std::filesystem::path& path, SourceD
   }
   return scaler.take();
 }
+
+}  // namespace shelvora

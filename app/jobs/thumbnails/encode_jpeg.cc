@@ -7,6 +7,8 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+namespace shelvora {
+
 namespace {
 
 constexpr int kQuality = 75;
@@ -133,3 +135,5 @@ Result<std::vector<std::uint8_t>> encode_thumbnail_jpeg(const Picture& picture) 
   if (!run_encoder(compressor, input, bytes, failure)) return fail(failure);
   return bytes;
 }
+
+}  // namespace shelvora

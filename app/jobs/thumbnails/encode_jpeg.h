@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/jobs/thumbnails/picture.h"
-#include "database/error.h"
+#include "base/error.h"
+
+namespace shelvora {
 
 // What the encoder takes: 8-bit grey (1 channel) or 8-bit RGB (3 channels).
 struct EncoderInput {
@@ -23,3 +25,5 @@ EncoderInput to_encoder_input(const Picture& picture);
 // (Annex K) quantisation and Huffman tables, every component sampled 1 x 1; YCbCr for
 // colour pictures, one grey component for grey ones.
 Result<std::vector<std::uint8_t>> encode_thumbnail_jpeg(const Picture& picture);
+
+}  // namespace shelvora

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace shelvora {
+
 struct PictureSize {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -19,3 +21,5 @@ struct Picture {
   // width x height x channels samples; 8-bit pictures use 0..255 only.
   std::vector<std::uint16_t> samples;
 };
+
+}  // namespace shelvora

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace shelvora {
+
 PictureSize thumbnail_size(PictureSize source, std::uint32_t box) {
   if (source.width == 0 || source.height == 0) return {};
   const double ratio = std::min(double(box) / source.width, double(box) / source.height);
@@ -143,3 +145,5 @@ Picture RowScaler::take() {
   open_rows_.clear();
   return std::move(result_);
 }
+
+}  // namespace shelvora

@@ -9,6 +9,8 @@
 
 #include "app/jobs/thumbnails/picture.h"
 
+namespace shelvora {
+
 inline constexpr std::uint32_t kThumbnailBox = 180;
 
 // The size of a width x height picture scaled to fit inside box x box with its aspect
@@ -66,3 +68,5 @@ class RowScaler {
   std::vector<std::vector<float>> spare_;
   Picture result_;
 };
+
+}  // namespace shelvora

@@ -5,6 +5,8 @@
 
 #include "app/jobs/thumbnails/decode.h"
 
+namespace shelvora {
+
 Result<Picture> load_scaled_picture(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -14,3 +16,5 @@ Result<Picture> load_scaled_picture(const std::filesystem::path& path) {
   if (extension == ".webp") return decode_webp_thumbnail(path);
   return fail("not a PNG, JPEG or WebP file name");
 }
+
+}  // namespace shelvora

@@ -6,6 +6,9 @@
 #include <cerrno>
 
 #include "database/connection.h"
+#include "base/os_error.h"
+
+namespace shelvora {
 
 namespace {
 constexpr std::size_t kReadBlock = 1 << 16;
@@ -37,3 +40,5 @@ Result<std::vector<std::uint8_t>> read_source_file(const std::filesystem::path& 
   bytes.resize(filled);
   return bytes;
 }
+
+}  // namespace shelvora

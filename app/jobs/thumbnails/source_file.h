@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "database/error.h"
+#include "base/error.h"
+
+namespace shelvora {
 
 struct FileCloser {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
@@ -19,3 +21,5 @@ Result<FilePtr> open_source_file(const std::filesystem::path& path);
 
 // The whole file, for decoders that need the complete stream in memory.
 Result<std::vector<std::uint8_t>> read_source_file(const std::filesystem::path& path);
+
+}  // namespace shelvora

@@ -7,14 +7,16 @@
 #include <string>
 #include <string_view>
 
-#include "database/error.h"
+#include "base/error.h"
+#include "base/utf8.h"
+
+namespace shelvora {
 
 // folder/file_<id>.jpg
 std::filesystem::path thumbnail_file_path(const std::filesystem::path& folder, std::int64_t id);
 
-// The bytes as UTF-8 text, each maximal ill-formed sequence replaced by U+FFFD.
-std::string utf8_text_lossy(std::string_view bytes);
-
 // Creates or truncates the file and writes the bytes. Fails with the operating
 // system's text.
 Status write_thumbnail_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+}  // namespace shelvora

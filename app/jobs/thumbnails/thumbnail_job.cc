@@ -13,6 +13,11 @@
 #include "app/jobs/thumbnails/thumbnail_file.h"
 #include "database/connection.h"
 #include "database/thumbnails.h"
+#include "base/utf8.h"
+#include "base/os_error.h"
+#include "database/data_folder.h"
+
+namespace shelvora {
 
 namespace {
 
@@ -55,7 +60,7 @@ void make_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumb
 
 }  // namespace
 
-bool reports_progress(std::size_t i, std::size_t n) { return i == 1 || i % 10 == 0 || i == n; }
+bool reports_thumbnail_progress(std::size_t i, std::size_t n) { return i == 1 || i % 10 == 0 || i == n; }
 
 Status run_thumbnail_job(EventSink& sink, const std::atomic<bool>& stop_requested) {
   auto db = open_database();
@@ -75,8 +80,10 @@ Status run_thumbnail_job(EventSink& sink, const std::atomic<bool>& stop_requeste
 
   for (std::size_t i = 1; i <= n; ++i) {
     if (stop_requested.load()) return emit_progress(sink, "Thumbnail generation cancelled");
-    if (reports_progress(i, n)) static_cast<void>(emit_progress(sink, "Generated " + std::to_string(i) + of_n));
+    if (reports_thumbnail_progress(i, n)) static_cast<void>(emit_progress(sink, "Generated " + std::to_string(i) + of_n));
     make_thumbnail(*db, sink, (*pending)[i - 1], folder);
   }
   return emit_progress(sink, "Thumbnail generation complete");
 }
+
+}  // namespace shelvora

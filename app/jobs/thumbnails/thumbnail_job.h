@@ -6,7 +6,9 @@
 #include <cstddef>
 
 #include "app/core/events.h"
-#include "database/error.h"
+#include "base/error.h"
+
+namespace shelvora {
 
 // Runs on the thumbnail thread. Returns the failure that ended the job, if any.
 // Works through up to 5000 pending pictures, newest first, reading stop_requested
@@ -18,4 +20,6 @@ Status run_thumbnail_job(EventSink& sink, const std::atomic<bool>& stop_requeste
 
 // Whether "Generated i / n" goes out before entry i (counted from 1) of n: for the
 // first, every tenth and the last.
-bool reports_progress(std::size_t i, std::size_t n);
+bool reports_thumbnail_progress(std::size_t i, std::size_t n);
+
+}  // namespace shelvora

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "database/error.h"
+#include "base/error.h"
+
+namespace shelvora {
 
 class Desktop {
  public:
@@ -21,3 +23,5 @@ class Desktop {
   // fails with "program not found" when nothing can be started.
   virtual Status show_in_folder(const std::string& path) = 0;
 };
+
+}  // namespace shelvora

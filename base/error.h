@@ -5,6 +5,8 @@
 #include <expected>
 #include <string>
 
+namespace shelvora {
+
 struct Error {
   std::string text;
 };
@@ -17,3 +19,5 @@ using Status = Result<void>;
 inline std::unexpected<Error> fail(std::string text) {
   return std::unexpected(Error{std::move(text)});
 }
+
+}  // namespace shelvora

@@ -1,0 +1,21 @@
+#pragma once
+// Where the catalogue and its thumbnails live.
+
+#include <filesystem>
+
+#include "base/error.h"
+
+namespace shelvora {
+
+// The "Shelvora" folder under $APPDATA, else under the user's XDG data folder
+// ($XDG_DATA_HOME, else $HOME/.local/share), else under the current directory.
+// Created with its missing parents on every call.
+Result<std::filesystem::path> data_root();
+
+// data_root()/data/cache/thumbnails/images (not created here).
+std::filesystem::path thumbnails_directory(const std::filesystem::path& root);
+
+// Creates the folder and its missing parents; fails with the system's text.
+Status create_folders(const std::filesystem::path& path);
+
+}  // namespace shelvora

@@ -1,0 +1,125 @@
+#include "database/sweep.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/statement.h"
+#include "database/transaction.h"
+
+namespace shelvora {
+
+namespace {
+
+// The sweep reads present rows a page at a time in id order (the order a plain scan
+// of the table gives), so no read stays open while it writes and other connections
+// are never locked out for the length of a whole sweep.
+constexpr std::string_view kPresentFilesPage = R"(
+        SELECT id, path
+        FROM files
+        WHERE deleted = 0
+          AND id > ?1
+        ORDER BY id
+        LIMIT 2048
+        )";
+
+constexpr std::string_view kMarkDeleted = R"(
+                UPDATE files
+                SET deleted = 1
+                WHERE id = ?1
+                )";
+
+// A flagged row becomes durable at the latest this long after it was found.
+constexpr auto kSweepCommitInterval = std::chrono::milliseconds(200);
+
+struct PresentFile {
+  std::int64_t id;
+  std::string path;
+};
+
+// One page of present rows; a row that cannot be read ends the page with failure,
+// keeping the rows before it.
+struct PresentPage {
+  std::vector<PresentFile> rows;
+  std::optional<Error> failure;
+};
+
+PresentPage read_present_page(CatalogueConnection& db, std::int64_t after) {
+  PresentPage page;
+  auto stmt = Statement::prepare(db, kPresentFilesPage);
+  if (!stmt) return {{}, stmt.error()};
+  if (auto bound = stmt->bind_all({after}); !bound) return {{}, bound.error()};
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return {std::move(page.rows), row.error()};
+    if (!*row) return page;
+    auto id = stmt->read_int64(0);
+    if (!id) return {std::move(page.rows), id.error()};
+    auto path = stmt->read_text(1);
+    if (!path) return {std::move(page.rows), path.error()};
+    page.rows.push_back({*id, std::move(*path)});
+  }
+}
+
+Status update_each(CatalogueConnection& db, const std::vector<std::int64_t>& ids) {
+  auto update = Statement::prepare(db, kMarkDeleted);
+  if (!update) return std::unexpected(update.error());
+  for (std::int64_t id : ids) {
+    update->reset();
+    if (auto bound = update->bind_all({id}); !bound) return bound;
+    if (auto done = update->execute(); !done) return done;
+  }
+  return {};
+}
+
+// Flags the ids in one transaction. If an update fails, what was flagged before it
+// is still committed when the lock allows.
+Status flag_deleted(CatalogueConnection& db, const std::vector<std::int64_t>& ids) {
+  if (ids.empty()) return {};
+  auto transaction = Transaction::begin(db, Transaction::Kind::plain);
+  if (!transaction) return std::unexpected(transaction.error());
+  const Status updated = update_each(db, ids);
+  const Status committed = transaction->commit();
+  return updated ? committed : updated;
+}
+
+}  // namespace
+
+Status mark_missing_files_deleted(CatalogueConnection& db) {
+  std::int64_t after = INT64_MIN;
+  std::vector<std::int64_t> flagged;
+  auto batch_started = std::chrono::steady_clock::now();
+  auto batch_due = [&] {
+    return flagged.size() >= 2048 ||
+           (!flagged.empty() && std::chrono::steady_clock::now() - batch_started >= kSweepCommitInterval);
+  };
+  while (true) {
+    PresentPage page = read_present_page(db, after);
+    for (const PresentFile& file : page.rows) {
+      struct stat info;
+      if (::stat(file.path.c_str(), &info) == 0) continue;
+      if (flagged.empty()) batch_started = std::chrono::steady_clock::now();
+      flagged.push_back(file.id);
+      if (batch_due()) {
+        if (auto kept = flag_deleted(db, flagged); !kept) return kept;
+        flagged.clear();
+      }
+    }
+    if (page.failure) {
+      if (auto kept = flag_deleted(db, flagged); !kept) return kept;
+      return std::unexpected(*page.failure);
+    }
+    if (page.rows.empty()) break;
+    after = page.rows.back().id;
+    if (batch_due()) {
+      if (auto kept = flag_deleted(db, flagged); !kept) return kept;
+      flagged.clear();
+    }
+  }
+  return flag_deleted(db, flagged);
+}
+
+}  // namespace shelvora

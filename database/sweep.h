@@ -1,0 +1,13 @@
+#pragma once
+// The sweep: flags catalogued files that are gone.
+
+#include "database/sqlite_handle.h"
+
+namespace shelvora {
+
+// Flags every present row whose file can no longer be found (metadata lookup that
+// follows links fails). Flags are committed in batches, so a failure part way keeps
+// what was flagged before it. Call with no transaction open.
+Status mark_missing_files_deleted(CatalogueConnection& db);
+
+}  // namespace shelvora
