@@ -16,8 +16,6 @@ using Result = std::expected<T, Error>;
 
 using Status = Result<void>;
 
-inline std::unexpected<Error> fail(std::string text) {
-  return std::unexpected(Error{std::move(text)});
-}
+inline std::unexpected<Error> fail(std::string text) { return std::unexpected(Error{std::move(text)}); }
 
 }  // namespace shelvora

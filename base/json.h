@@ -2,9 +2,9 @@
 // JSON as the program speaks it: objects keep their keys in insertion order, and
 // text going out never fails on bytes that are not UTF-8 (a file name may hold any).
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+
+#include <string>
 
 namespace shelvora {
 

@@ -41,8 +41,6 @@ Result<std::vector<FolderRecord>> get_folders(CatalogueConnection& db) {
   });
 }
 
-Status remove_folder(CatalogueConnection& db, std::int64_t id) {
-  return execute_statement(db, kRemoveFolder, {id});
-}
+Status remove_folder(CatalogueConnection& db, std::int64_t id) { return execute_statement(db, kRemoveFolder, {id}); }
 
 }  // namespace shelvora

@@ -3,10 +3,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/base64.h"
+#include "base/unicode_text.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
-#include "base/unicode_text.h"
-#include "base/base64.h"
 #include "database/stored_path.h"
 
 namespace shelvora {
@@ -31,9 +31,7 @@ constexpr std::string_view kSearchArchives = R"(
         LIMIT 250
         )";
 
-std::vector<SqlValue> as_values(const std::vector<std::string>& texts) {
-  return {texts.begin(), texts.end()};
-}
+std::vector<SqlValue> as_values(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
 
 Result<FileSearchResult> read_file_hit(const Statement& row) {
   auto thumbnail = row.read_optional_text(5);
@@ -48,7 +46,11 @@ Result<FileSearchResult> read_file_hit(const Statement& row) {
   if (!size) return std::unexpected(size.error());
   auto modified = row.read_int64(4);
   if (!modified) return std::unexpected(modified.error());
-  return FileSearchResult{normalize_path(*path), std::move(*filename), std::move(*extension), *size, *modified,
+  return FileSearchResult{normalize_path(*path),
+                          std::move(*filename),
+                          std::move(*extension),
+                          *size,
+                          *modified,
                           *thumbnail ? thumbnail_data_url(**thumbnail) : std::nullopt};
 }
 

@@ -29,8 +29,7 @@ struct ArchiveSearchResult {
 // newest first.
 Result<std::vector<FileSearchResult>> search_files(CatalogueConnection& db, std::string_view query,
                                                    const std::vector<std::string>& folders);
-Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db,
-                                                         std::string_view query);
+Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db, std::string_view query);
 
 // "data:image/jpeg;base64," and the file's bytes, or nothing when it cannot be read.
 std::optional<std::string> thumbnail_data_url(const std::string& path);

@@ -1,10 +1,9 @@
 #include "database/sweep.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "database/statement.h"

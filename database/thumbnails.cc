@@ -39,14 +39,13 @@ constexpr std::string_view kMarkThumbnailFailed = R"(
 }  // namespace
 
 Result<std::vector<PendingThumbnail>> get_pending_thumbnails(CatalogueConnection& db) {
-  return query_all<PendingThumbnail>(db, kPendingThumbnails, {},
-                                     [](const Statement& row) -> Result<PendingThumbnail> {
-                                       auto id = row.read_int64(0);
-                                       if (!id) return std::unexpected(id.error());
-                                       auto path = row.read_text(1);
-                                       if (!path) return std::unexpected(path.error());
-                                       return PendingThumbnail{*id, normalize_path(*path)};
-                                     });
+  return query_all<PendingThumbnail>(db, kPendingThumbnails, {}, [](const Statement& row) -> Result<PendingThumbnail> {
+    auto id = row.read_int64(0);
+    if (!id) return std::unexpected(id.error());
+    auto path = row.read_text(1);
+    if (!path) return std::unexpected(path.error());
+    return PendingThumbnail{*id, normalize_path(*path)};
+  });
 }
 
 Status set_thumbnail_path(CatalogueConnection& db, std::int64_t id, std::string_view thumbnail_path) {

@@ -30,8 +30,7 @@ Result<const Json*> find_key(const Json& args, std::string_view command, std::st
   if (args.is_object()) {
     if (auto it = args.find(key); it != args.end()) return &*it;
   }
-  return fail(prefix(command, key) + "command " + std::string(command) + " missing required key " +
-              std::string(key));
+  return fail(prefix(command, key) + "command " + std::string(command) + " missing required key " + std::string(key));
 }
 
 }  // namespace

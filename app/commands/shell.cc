@@ -7,9 +7,8 @@
 namespace shelvora {
 
 void pick_folder_command(const Json&, const AppHandle& app, const Reply& reply) {
-  app.desktop->pick_folder([reply](std::optional<std::string> folder) {
-    reply(folder ? Json(*folder) : Json(nullptr));
-  });
+  app.desktop->pick_folder(
+      [reply](std::optional<std::string> folder) { reply(folder ? Json(*folder) : Json(nullptr)); });
 }
 
 void open_in_explorer_command(const Json& args, const AppHandle& app, const Reply& reply) {

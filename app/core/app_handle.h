@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/core/app_state.h"
-#include "app/core/events.h"
 #include "app/core/desktop.h"
+#include "app/core/events.h"
 
 namespace shelvora {
 

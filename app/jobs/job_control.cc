@@ -3,16 +3,15 @@
 #include <system_error>
 #include <thread>
 
-#include "database/connection.h"
 #include "base/os_error.h"
+#include "database/connection.h"
 
 namespace shelvora {
 
 const JobKind kScanJob{&AppState::scan_running, &AppState::scan_stop_requested, emit_scan_status,
                        "Scan already running", "Scan failed: "};
-const JobKind kThumbnailJob{&AppState::thumbnail_running, &AppState::thumbnail_stop_requested,
-                            emit_thumbnail_status, "Thumbnail generation already running",
-                            "Thumbnail generation failed: "};
+const JobKind kThumbnailJob{&AppState::thumbnail_running, &AppState::thumbnail_stop_requested, emit_thumbnail_status,
+                            "Thumbnail generation already running", "Thumbnail generation failed: "};
 
 namespace {
 

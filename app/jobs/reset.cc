@@ -17,8 +17,8 @@ Status clear_everything() {
 // The reset's thread. Broadcast failures here are ignored.
 void run_reset(const AppHandle& app) {
   const Status outcome = clear_everything();
-  (void)emit_progress(*app.sink, outcome ? std::string("Database reset complete")
-                                         : "Database reset failed: " + outcome.error().text);
+  (void)emit_progress(
+      *app.sink, outcome ? std::string("Database reset complete") : "Database reset failed: " + outcome.error().text);
   AppState& state = *app.state;
   state.reset_running.store(false);
   state.scan_stop_requested.store(false);

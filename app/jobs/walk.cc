@@ -1,12 +1,13 @@
 #include "app/jobs/walk.h"
-#include "base/utf8.h"
-#include "base/unicode_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include "base/unicode_text.h"
+#include "base/utf8.h"
 
 namespace shelvora {
 

@@ -1,11 +1,12 @@
 #include "app/shell/gio_desktop.h"
-#include "base/os_error.h"
 
 #include <gio/gio.h>
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include "base/os_error.h"
 
 namespace shelvora {
 
@@ -81,9 +82,8 @@ bool ask_file_manager(const std::string& uri) {
   if (!bus) return false;
   const char* uris[] = {uri.c_str(), nullptr};
   g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs,
-      nullptr, &error);
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+      g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, &error);
   return reply != nullptr;
 }
 

@@ -64,8 +64,7 @@ struct Samples {
 void heading(const std::string& text);
 // label, median seconds, rows per second, the ratio to floor_seconds when it is
 // given, the extra text, and every run.
-void rate_line(const std::string& label, const Samples& s, double rows, double floor_seconds,
-               const std::string& extra);
+void rate_line(const std::string& label, const Samples& s, double rows, double floor_seconds, const std::string& extra);
 
 }  // namespace bench
 

@@ -37,13 +37,20 @@ Options parse_options(int argc, char** argv) {
       return argv[++i];
     };
     try {
-      if (arg == "--rows") o.rows = std::stoull(value());
-      else if (arg == "--runs") o.runs = std::stoi(value());
-      else if (arg == "--tree") o.tree = value();
-      else if (arg == "--work") o.work = value();
-      else if (arg == "--reference-sample") o.reference_sample = std::stoll(value());
-      else if (arg == "--seed") o.seed = std::stoull(value());
-      else if (arg == "--remove-tree") o.remove_tree = true;
+      if (arg == "--rows")
+        o.rows = std::stoull(value());
+      else if (arg == "--runs")
+        o.runs = std::stoi(value());
+      else if (arg == "--tree")
+        o.tree = value();
+      else if (arg == "--work")
+        o.work = value();
+      else if (arg == "--reference-sample")
+        o.reference_sample = std::stoll(value());
+      else if (arg == "--seed")
+        o.seed = std::stoull(value());
+      else if (arg == "--remove-tree")
+        o.remove_tree = true;
       else if (arg == "--only") {
         const std::string list = value();
         for (std::size_t start = 0; start <= list.size();) {
@@ -88,7 +95,8 @@ int main(int argc, char** argv) {
   std::printf("  rows generated in %s s; resident memory with the rows held: %s MiB\n",
               fixed(generation.seconds(), 1).c_str(), fixed(rows_mib, 0).c_str());
   Stopwatch making;
-  if (const std::string failure = make_tree(o.tree, catalogue, o.seed, FileContent::empty); !failure.empty()) die(failure);
+  if (const std::string failure = make_tree(o.tree, catalogue, o.seed, FileContent::empty); !failure.empty())
+    die(failure);
   std::printf("  tree ready in %s s\n", fixed(making.seconds(), 1).c_str());
 
   const fs::path template_file = fs::path(o.work) / "template-0.db";

@@ -1,8 +1,6 @@
 #include "bench/catalogue/catalogue_paths.h"
-#include "base/unicode_text.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +11,10 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <sys/stat.h>
 #include <unordered_set>
 
+#include "base/unicode_text.h"
 
 namespace shelvora {
 
@@ -31,7 +31,9 @@ class Dice {
   // A whole number in [low, high].
   int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(engine_) < p; }
-  const std::string& pick(const Words& words) { return words[static_cast<std::size_t>(between(0, int(words.size()) - 1))]; }
+  const std::string& pick(const Words& words) {
+    return words[static_cast<std::size_t>(between(0, int(words.size()) - 1))];
+  }
   std::int64_t between64(std::int64_t low, std::int64_t high) {
     return std::uniform_int_distribution<std::int64_t>(low, high)(engine_);
   }
@@ -71,9 +73,9 @@ struct Category {
 
 std::string source_file(Dice& dice, const std::vector<std::string>& folder) {
   if (std::find(folder.begin(), folder.end(), ".git") != folder.end()) return hex(dice, 38);  // object, no extension
-  static const Words stems = {"index", "main", "utils", "parser", "config", "App", "router", "store", "types",
-                              "helpers", "README", "package", "server", "client", "schema", "test_utils",
-                              "widget", "Makefile", "CMakeLists", "setup", "view", "model", "handler"};
+  static const Words stems = {"index",  "main",     "utils",      "parser",  "config", "App",    "router", "store",
+                              "types",  "helpers",  "README",     "package", "server", "client", "schema", "test_utils",
+                              "widget", "Makefile", "CMakeLists", "setup",   "view",   "model",  "handler"};
   static const Words exts = {"ts", "js", "json", "cc", "h", "py", "css", "html", "md", "yml", "tsx", "js", "js", "ts"};
   std::string stem = dice.pick(stems);
   if (dice.chance(0.6)) stem += "_" + std::to_string(dice.between(1, 400));
@@ -83,11 +85,14 @@ std::string source_file(Dice& dice, const std::vector<std::string>& folder) {
 
 std::string picture_file(Dice& dice, const std::vector<std::string>&) {
   const std::string date = year(dice) + two_digits(dice.between(1, 12)) + two_digits(dice.between(1, 28));
-  const std::string time = two_digits(dice.between(0, 23)) + two_digits(dice.between(0, 59)) + two_digits(dice.between(0, 59));
+  const std::string time =
+      two_digits(dice.between(0, 23)) + two_digits(dice.between(0, 59)) + two_digits(dice.between(0, 59));
   switch (dice.between(0, 9)) {
     case 0: return "DSC" + digits(dice.between(0, 99999), 5) + ".JPG";
     case 1: return "PXL_" + date + "_" + time + digits(dice.between(0, 999), 3) + ".jpg";
-    case 2: return "Screenshot " + date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2) + " at " + time + ".png";
+    case 2:
+      return "Screenshot " + date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2) + " at " + time +
+             ".png";
     case 3: return "IMG_" + digits(dice.between(0, 9999), 4) + ".HEIC";
     case 4: return "_MG_" + digits(dice.between(0, 9999), 4) + (dice.chance(0.5) ? ".CR2" : ".NEF");
     case 5: return "Ελλάδα " + date + "_" + std::to_string(dice.between(1, 900)) + ".jpg";
@@ -97,15 +102,18 @@ std::string picture_file(Dice& dice, const std::vector<std::string>&) {
 }
 
 std::string document_file(Dice& dice, const std::vector<std::string>&) {
-  static const Words stems = {"Report", "Rechnung", "Invoice", "Meeting notes", "Lebenslauf", "Angebot", "Résumé",
-                              "Protokoll", "Budget", "Plan", "Übersicht", "Kontoauszug", "Vertrag", "Notes",
-                              "Präsentation", "Letter", "Bewerbung", "Quote", "Timesheet", "Handbuch"};
+  static const Words stems = {"Report",    "Rechnung",    "Invoice",   "Meeting notes", "Lebenslauf",
+                              "Angebot",   "Résumé",      "Protokoll", "Budget",        "Plan",
+                              "Übersicht", "Kontoauszug", "Vertrag",   "Notes",         "Präsentation",
+                              "Letter",    "Bewerbung",   "Quote",     "Timesheet",     "Handbuch"};
   static const Words tails = {" final", " v2", " (1)", "_draft", " - Kopie", "", "", ""};
   static const Words exts = {"pdf", "pdf", "docx", "xlsx", "odt", "txt", "md", "pptx", "csv", "PDF", "doc"};
   // A rare word: about one row in ten thousand of the whole catalogue.
   std::string stem = dice.chance(1.0 / 1500) ? "passport scan" : dice.pick(stems);
   switch (dice.between(0, 2)) {
-    case 0: stem += " " + year(dice) + "-" + two_digits(dice.between(1, 12)) + "-" + two_digits(dice.between(1, 28)); break;
+    case 0:
+      stem += " " + year(dice) + "-" + two_digits(dice.between(1, 12)) + "-" + two_digits(dice.between(1, 28));
+      break;
     case 1: stem += " Q" + std::to_string(dice.between(1, 4)) + " " + year(dice); break;
     default: stem += " " + std::to_string(dice.between(1, 9999)); break;
   }
@@ -113,11 +121,13 @@ std::string document_file(Dice& dice, const std::vector<std::string>&) {
 }
 
 std::string music_file(Dice& dice, const std::vector<std::string>&) {
-  static const Words titles = {"Intro", "Heimweh", "Nocturne", "Hyperballad", "Starálfur", "Río", "Interlude",
-                               "Sunrise", "戦場のメリークリスマス", "Blue Monday", "Ça plane pour moi", "Outro"};
+  static const Words titles = {"Intro",       "Heimweh",           "Nocturne",
+                               "Hyperballad", "Starálfur",         "Río",
+                               "Interlude",   "Sunrise",           "戦場のメリークリスマス",
+                               "Blue Monday", "Ça plane pour moi", "Outro"};
   static const Words exts = {"mp3", "mp3", "flac", "m4a", "ogg"};
-  return two_digits(dice.between(1, 24)) + " - " + dice.pick(titles) + " " + std::to_string(dice.between(1, 99)) +
-         "." + dice.pick(exts);
+  return two_digits(dice.between(1, 24)) + " - " + dice.pick(titles) + " " + std::to_string(dice.between(1, 99)) + "." +
+         dice.pick(exts);
 }
 
 std::string video_file(Dice& dice, const std::vector<std::string>&) {
@@ -127,8 +137,11 @@ std::string video_file(Dice& dice, const std::vector<std::string>&) {
 }
 
 std::string download_file(Dice& dice, const std::vector<std::string>&) {
-  static const Words stems = {"setup", "installer", "debian-12.5.0-amd64-netinst", "paper", "slides", "archive",
-                              "photos", "backup", "Übungsblatt", "manual", "driver", "font", "dataset"};
+  static const Words stems = {"setup",  "installer", "debian-12.5.0-amd64-netinst",
+                              "paper",  "slides",    "archive",
+                              "photos", "backup",    "Übungsblatt",
+                              "manual", "driver",    "font",
+                              "dataset"};
   static const Words exts = {"zip", "tar.gz", "iso", "deb", "exe", "dmg", "7z", "pdf", "zip", "tar.gz"};
   return dice.pick(stems) + "-" + std::to_string(dice.between(1, 5000)) + "." + dice.pick(exts);
 }
@@ -148,29 +161,67 @@ std::vector<Category> categories() {
     }
     return r;
   }();
-  const Words packages = {"react", "lodash", "typescript", "@babel", "eslint", "webpack", "vite", "rollup", "chalk",
-                          "debug", "ms", "semver", "glob", "minimatch", "yargs", "commander", "express", "zod",
-                          "preact", "vitest", "esbuild", "postcss", "tslib", "uuid", "ws", "acorn", "picomatch"};
-  const Words artists = {"Björk", "Sigur Rós", "坂本龍一", "Mötley Crüe", "Daft Punk", "Rammstein", "Radiohead",
-                         "Kraftwerk", "Ólafur Arnalds", "Stromae", "Massive Attack", "Portishead", "Air",
-                         "Beethoven", "Bach", "Chopin", "Miles Davis", "Nina Simone", "Nils Frahm", "Caribou"};
-  const Words albums = {"Homogenic", "Takk", "async", "Discovery", "Mutter", "OK Computer", "Computerwelt",
-                        "Mezzanine", "Dummy", "Moon Safari", "Kind of Blue", "Greatest Hits", "Live", "Demos",
-                        "Étude", "Sessions 2019", "Singles"};
+  const Words packages = {"react",   "lodash",    "typescript", "@babel", "eslint", "webpack",  "vite",
+                          "rollup",  "chalk",     "debug",      "ms",     "semver", "glob",     "minimatch",
+                          "yargs",   "commander", "express",    "zod",    "preact", "vitest",   "esbuild",
+                          "postcss", "tslib",     "uuid",       "ws",     "acorn",  "picomatch"};
+  const Words artists = {"Björk",          "Sigur Rós",   "坂本龍一",    "Mötley Crüe",    "Daft Punk",
+                         "Rammstein",      "Radiohead",   "Kraftwerk",   "Ólafur Arnalds", "Stromae",
+                         "Massive Attack", "Portishead",  "Air",         "Beethoven",      "Bach",
+                         "Chopin",         "Miles Davis", "Nina Simone", "Nils Frahm",     "Caribou"};
+  const Words albums = {"Homogenic",    "Takk",      "async", "Discovery",     "Mutter",       "OK Computer",
+                        "Computerwelt", "Mezzanine", "Dummy", "Moon Safari",   "Kind of Blue", "Greatest Hits",
+                        "Live",         "Demos",     "Étude", "Sessions 2019", "Singles"};
   return {
-      {"Projects", 0.40, {repos, {"src", "node_modules", "test", "docs", ".git", "lib"}, packages,
-                          {"dist", "lib", "src", "esm", "cjs", "types"}, {"utils", "core", "internal", "helpers"}},
-       5, 60, source_file, 100, 40000},
-      {"Pictures", 0.25, {{"Camera", "Urlaub Ελλάδα", "Screenshots", "Family", "Événements", "写真", "Scans"}, years,
-                          months, {"Edited", "RAW", "Export"}},
-       20, 120, picture_file, 200'000, 9'000'000},
-      {"Documents", 0.15, {{"Work", "Personal", "Taxes", "Uni", "Verträge", "Rechnungen", "Correspondance"}, years,
-                           {"Reports", "Invoices", "Letters", "Meeting notes", "Präsentationen", "Drafts"}},
-       3, 30, document_file, 8'000, 3'000'000},
+      {"Projects",
+       0.40,
+       {repos,
+        {"src", "node_modules", "test", "docs", ".git", "lib"},
+        packages,
+        {"dist", "lib", "src", "esm", "cjs", "types"},
+        {"utils", "core", "internal", "helpers"}},
+       5,
+       60,
+       source_file,
+       100,
+       40000},
+      {"Pictures",
+       0.25,
+       {{"Camera", "Urlaub Ελλάδα", "Screenshots", "Family", "Événements", "写真", "Scans"},
+        years,
+        months,
+        {"Edited", "RAW", "Export"}},
+       20,
+       120,
+       picture_file,
+       200'000,
+       9'000'000},
+      {"Documents",
+       0.15,
+       {{"Work", "Personal", "Taxes", "Uni", "Verträge", "Rechnungen", "Correspondance"},
+        years,
+        {"Reports", "Invoices", "Letters", "Meeting notes", "Präsentationen", "Drafts"}},
+       3,
+       30,
+       document_file,
+       8'000,
+       3'000'000},
       {"Music", 0.08, {artists, albums, {"CD1", "CD2", "Bonus"}}, 8, 16, music_file, 2'000'000, 60'000'000},
-      {"Videos", 0.02, {{"Movies", "Family", "Screen recordings", "Vidéos de vacances"}, years, months}, 2, 10,
-       video_file, 5'000'000, 4'000'000'000},
-      {"Downloads", 0.10, {{"Installers", "Archives", "Papers", "misc"}, years, months}, 5, 40, download_file, 1'000,
+      {"Videos",
+       0.02,
+       {{"Movies", "Family", "Screen recordings", "Vidéos de vacances"}, years, months},
+       2,
+       10,
+       video_file,
+       5'000'000,
+       4'000'000'000},
+      {"Downloads",
+       0.10,
+       {{"Installers", "Archives", "Papers", "misc"}, years, months},
+       5,
+       40,
+       download_file,
+       1'000,
        2'000'000'000},
   };
 }
@@ -227,8 +278,8 @@ constexpr int kGeneratorVersion = 1;
 constexpr const char* kMarkerName = ".shelvora-bench-tree";
 
 std::string marker_text(std::size_t count, std::uint64_t seed, FileContent content) {
-  return "rows=" + std::to_string(count) + " seed=" + std::to_string(seed) + " version=" +
-         std::to_string(kGeneratorVersion) + (content == FileContent::empty ? " empty" : " sized") + "\n";
+  return "rows=" + std::to_string(count) + " seed=" + std::to_string(seed) +
+         " version=" + std::to_string(kGeneratorVersion) + (content == FileContent::empty ? " empty" : " sized") + "\n";
 }
 
 // Creates the file; with sized_and_dated it gets the entry's size (as a hole, so

@@ -163,7 +163,8 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
   std::map<std::string, Timed> searches, parts, proposals;
   for (int run = 1; run <= o.runs; ++run) {
     note("search, run " + std::to_string(run) + " of " + std::to_string(o.runs));
-    measure(floor, [](CatalogueConnection& db) { return checked(read_every_row(db, kSearchColumnsRead), "plain read"); });
+    measure(floor,
+            [](CatalogueConnection& db) { return checked(read_every_row(db, kSearchColumnsRead), "plain read"); });
     for (const SearchCase& c : kSearchCases) {
       for (bool with_folders : {false, true}) {
         const std::vector<std::string> listed = with_folders ? folders : std::vector<std::string>{};

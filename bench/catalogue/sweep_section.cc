@@ -35,7 +35,7 @@ struct SweepCase {
   fs::path file;
   Samples after, before;
   std::vector<double> sample_rows, sample_flags;  // how far the bounded reference got
-  bool sampled = false;                            // some run stopped after the sample
+  bool sampled = false;                           // some run stopped after the sample
 };
 
 void measure_after(SweepCase& c) {
@@ -83,8 +83,15 @@ void sweep_section(const Options& o, const std::vector<FileEntry>& entries, cons
   std::vector<SweepCase> cases;
   for (int percent : {0, 10, 100}) {
     note("preparing the catalogue with " + std::to_string(percent) + " % gone");
-    cases.push_back({percent, percent == 0 ? 0 : percent == 10 ? n / 10 : n, make_gone_template(o, template_file, percent),
-                     {}, {}, {}, {}});
+    cases.push_back({percent,
+                     percent == 0    ? 0
+                     : percent == 10 ? n / 10
+                                     : n,
+                     make_gone_template(o, template_file, percent),
+                     {},
+                     {},
+                     {},
+                     {}});
   }
   for (int run = 1; run <= o.runs; ++run) {
     for (SweepCase& c : cases) {

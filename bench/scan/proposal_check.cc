@@ -3,11 +3,11 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 
 #include "app/jobs/walk.h"
 #include "bench/scan/proposals.h"
@@ -90,8 +90,9 @@ std::string check_proposals_agree(const std::string& work) {
   const fs::path tree = dir / "tree";
   fs::remove_all(dir);
   for (int i = 0; i < 40; ++i) {
-    write(tree / ("f" + std::to_string(i % 4)) / ("sub" + std::to_string(i % 3)) / ("file " + std::to_string(i) + ".txt"),
-          std::string(static_cast<std::size_t>(i), 'x'));
+    write(
+        tree / ("f" + std::to_string(i % 4)) / ("sub" + std::to_string(i % 3)) / ("file " + std::to_string(i) + ".txt"),
+        std::string(static_cast<std::size_t>(i), 'x'));
   }
   const fs::path base = dir / "base.db";
   {

@@ -2,18 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "app/jobs/walk.h"
-#include "database/statement.h"
 #include "base/utf8.h"
+#include "database/statement.h"
 #include "database/stored_path.h"
 
 namespace shelvora {
@@ -146,8 +146,10 @@ void walk_direct(std::string& path, std::vector<FileEntry>& out) {
     } else {
       struct stat info;
       if (::fstatat(::dirfd(dir), d->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(info.st_mode)) walk_direct(path, out);
-        else if (S_ISREG(info.st_mode)) out.push_back(entry_for(path, name, info));
+        if (S_ISDIR(info.st_mode))
+          walk_direct(path, out);
+        else if (S_ISREG(info.st_mode))
+          out.push_back(entry_for(path, name, info));
       }
     }
     path.resize(folder_length);
@@ -192,8 +194,8 @@ Status index_changed_only(CatalogueConnection& db, const std::vector<FileEntry>&
       auto size = rows->read_int64(1);
       auto time = rows->read_int64(2);
       auto deleted = rows->read_int64(3);
-      known.emplace(std::move(*path), KnownRow{size ? *size : 0, time ? *time : 0, size && time,
-                                               deleted && *deleted == 0});
+      known.emplace(std::move(*path),
+                    KnownRow{size ? *size : 0, time ? *time : 0, size && time, deleted && *deleted == 0});
     }
   }
   auto upserter = FileUpserter::prepare(db);

@@ -9,8 +9,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +16,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "app/jobs/walk.h"
@@ -67,16 +67,16 @@ const Variant kNoPathIndex{"proposal: without idx_files_path", Pass::file_upsert
 const Variant kChangedOnly{"proposal: index changed entries only", Pass::changed_only};
 const Variant kByHandle{"proposal: sweep by folder handle", Pass::file_upserter, true, Sweep::by_folder_handle};
 const Variant kSkipping{"proposal: sweep skips walked paths", Pass::file_upserter, true, Sweep::skipping_walked};
-const Variant kDirectWalk{"proposal: walk without per-folder lists", Pass::file_upserter, true, Sweep::shipped,
-                          false, true};
-const Variant kAllFirst{"proposals together (walk, index, sweep)", Pass::file_upserter, true, Sweep::skipping_walked,
-                        true, true};
-const Variant kAllRescan{"proposals together (walk, sweep)", Pass::file_upserter, true, Sweep::skipping_walked, false,
-                         true};
+const Variant kDirectWalk{
+    "proposal: walk without per-folder lists", Pass::file_upserter, true, Sweep::shipped, false, true};
+const Variant kAllFirst{
+    "proposals together (walk, index, sweep)", Pass::file_upserter, true, Sweep::skipping_walked, true, true};
+const Variant kAllRescan{
+    "proposals together (walk, sweep)", Pass::file_upserter, true, Sweep::skipping_walked, false, true};
 
-const std::vector<const Variant*> kFirstScans = {&kShipped,     &kPerFile,  &kDefaultCache, &kNoPathIndex,
+const std::vector<const Variant*> kFirstScans = {&kShipped,    &kPerFile,  &kDefaultCache, &kNoPathIndex,
                                                  &kDirectWalk, &kSkipping, &kAllFirst};
-const std::vector<const Variant*> kRescans = {&kShipped, &kDefaultCache, &kDirectWalk, &kChangedOnly,
+const std::vector<const Variant*> kRescans = {&kShipped,  &kDefaultCache, &kDirectWalk, &kChangedOnly,
                                               &kByHandle, &kSkipping,     &kAllRescan};
 
 // Wall time, and the CPU time (user + system) of this thread, which a busy machine
@@ -215,8 +215,8 @@ void remove_catalogue(const fs::path& appdata) {
 }
 
 void print_header(const char* what) {
-  std::printf("  %-42s %6s %6s %6s %6s %7s %9s %6s %6s\n", what, "walk", "index", "commit", "sweep", "total",
-              "files/s", "x find", "MiB");
+  std::printf("  %-42s %6s %6s %6s %6s %7s %9s %6s %6s\n", what, "walk", "index", "commit", "sweep", "total", "files/s",
+              "x find", "MiB");
 }
 
 void print_row(const std::string& label, const PhaseTimes& t, std::size_t files, double find_seconds, bool cpu) {
@@ -244,9 +244,12 @@ int main(int argc, char** argv) {
   int runs = 5;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--tree" && i + 1 < argc) tree = argv[++i];
-    else if (arg == "--work" && i + 1 < argc) work = argv[++i];
-    else if (arg == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
+    if (arg == "--tree" && i + 1 < argc)
+      tree = argv[++i];
+    else if (arg == "--work" && i + 1 < argc)
+      work = argv[++i];
+    else if (arg == "--runs" && i + 1 < argc)
+      runs = std::atoi(argv[++i]);
     else {
       std::printf("usage: shelvora-scan-phases [--tree DIR] [--runs N] [--work DIR]\n");
       return arg == "--help" ? 0 : 2;
@@ -290,9 +293,10 @@ int main(int argc, char** argv) {
               all_runs(find.wall, 3).c_str());
   print_table("First scan into a fresh catalogue", kFirstScans, first, files, find);
   print_table("Rescan of the unchanged tree", kRescans, rescan, files, find);
-  std::printf("  walk: collect_files; index: BEGIN DEFERRED and the upserts; commit: COMMIT; sweep: the sweep;\n"
-              "  x find: find's time / the scan's, in the same measure (the share of find's rate);\n"
-              "  MiB: peak resident memory of the scan\n");
+  std::printf(
+      "  walk: collect_files; index: BEGIN DEFERRED and the upserts; commit: COMMIT; sweep: the sweep;\n"
+      "  x find: find's time / the scan's, in the same measure (the share of find's rate);\n"
+      "  MiB: peak resident memory of the scan\n");
   fs::remove_all(work, ec);
   return 0;
 }

@@ -2,10 +2,10 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
 
 namespace shelvora {
@@ -56,7 +56,8 @@ std::optional<nlohmann::json> BridgeProcess::next(std::chrono::milliseconds time
       buffer_.erase(0, newline + 1);
       return nlohmann::json::parse(line);
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd p{from_child_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;

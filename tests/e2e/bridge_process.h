@@ -2,13 +2,12 @@
 // The headless bridge as a child process: requests go to its standard input, its
 // output lines are read back with a timeout.
 
-#include <sys/types.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <sys/types.h>
 
 namespace shelvora {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "database/connection.h"
 #include "tests/e2e/bridge_process.h"
 #include "tests/support/sandbox.h"
-#include "database/connection.h"
 
 namespace shelvora {
 
@@ -18,14 +18,18 @@ TEST(Bridge, AnswersEachRequestLineAndGoesOnAfterBadOnes) {
   bridge.send_line(R"({"id":1,"cmd":"get_folders","args":{}})");
   EXPECT_EQ(bridge.next(), json::parse(R"({"id":1,"ok":[]})"));
   bridge.send_line("not json at all");
-  EXPECT_EQ(bridge.next(), json::parse(R"({"id":null,"err":"Invalid request: expected a JSON object with a string \"cmd\""})"));
+  EXPECT_EQ(bridge.next(),
+            json::parse(R"({"id":null,"err":"Invalid request: expected a JSON object with a string \"cmd\""})"));
   bridge.send_line(R"({"id":"x","cmd":7})");
-  EXPECT_EQ(bridge.next(), json::parse(R"({"id":"x","err":"Invalid request: expected a JSON object with a string \"cmd\""})"));
+  EXPECT_EQ(bridge.next(),
+            json::parse(R"({"id":"x","err":"Invalid request: expected a JSON object with a string \"cmd\""})"));
   bridge.send_line(R"({"id":2,"cmd":"Get_Folders"})");
   EXPECT_EQ(bridge.next(), json::parse(R"({"id":2,"err":"Command Get_Folders not found"})"));
   bridge.send_line(R"({"id":3,"cmd":"remove_folder","args":{"id":5.5}})");
-  EXPECT_EQ(bridge.next(),
-            json::parse(R"({"id":3,"err":"invalid args `id` for command `remove_folder`: invalid type: floating point `5.5`, expected i64"})"));
+  EXPECT_EQ(
+      bridge.next(),
+      json::parse(
+          R"({"id":3,"err":"invalid args `id` for command `remove_folder`: invalid type: floating point `5.5`, expected i64"})"));
   bridge.send_line(R"({"id":4,"cmd":"stop_scan","args":{}})");
   EXPECT_EQ(bridge.next(), json::parse(R"({"event":"scan-status","payload":{"running":false}})"));
   EXPECT_EQ(bridge.next(), json::parse(R"({"event":"scan-progress","payload":"Scan is not running"})"));
@@ -36,7 +40,8 @@ TEST(Bridge, AnswersEachRequestLineAndGoesOnAfterBadOnes) {
 
 TEST(Bridge, StreamsAScansEventsAndWaitsForItAtEndOfInput) {
   Sandbox sandbox;
-  for (int i = 0; i < 3; ++i) sandbox.write_file("tree/sub" + std::to_string(i) + "/ä" + std::to_string(i) + ".txt", "x");
+  for (int i = 0; i < 3; ++i)
+    sandbox.write_file("tree/sub" + std::to_string(i) + "/ä" + std::to_string(i) + ".txt", "x");
   const std::string root = (sandbox.dir() / "tree").string();
   BridgeProcess bridge;
   bridge.send_line(json{{"id", 1}, {"cmd", "scan_folder"}, {"args", {{"path", root}}}}.dump());
@@ -72,7 +77,8 @@ TEST(Bridge, AKilledScanRollsBackAndTheCatalogueStaysSound) {
   for (int i = 0; i < 3000; ++i) sandbox.write_file("big/f" + std::to_string(i), "");
   {
     BridgeProcess bridge;
-    bridge.send_line(json{{"id", 1}, {"cmd", "scan_folder"}, {"args", {{"path", (sandbox.dir() / "big").string()}}}}.dump());
+    bridge.send_line(
+        json{{"id", 1}, {"cmd", "scan_folder"}, {"args", {{"path", (sandbox.dir() / "big").string()}}}}.dump());
     std::vector<json> seen;
     ASSERT_TRUE(bridge.read_until(json::parse(R"({"event":"scan-progress","payload":"Indexed 1 / 3000"})"), seen));
     bridge.kill_now();

@@ -22,10 +22,13 @@ void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, 
 
 void on_drag_end(GtkWidget*, GdkDragContext*, gpointer) {
   g_print("drag-source: drag-end\n");
-  g_timeout_add(300, [](gpointer) -> gboolean {
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add(
+      300,
+      [](gpointer) -> gboolean {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 }  // namespace

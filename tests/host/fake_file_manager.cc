@@ -37,8 +37,8 @@ void record(const char* method, GVariant* parameters) {
   }
 }
 
-void on_method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                    GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
+void on_method_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
+                    GDBusMethodInvocation* invocation, gpointer) {
   record(method, parameters);
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
@@ -70,10 +70,13 @@ int main(int argc, char** argv) {
   }
   g_log_file = argv[1];
   g_loop = g_main_loop_new(nullptr, FALSE);
-  g_unix_signal_add(SIGTERM, [](gpointer) -> gboolean {
-    g_main_loop_quit(g_loop);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_unix_signal_add(
+      SIGTERM,
+      [](gpointer) -> gboolean {
+        g_main_loop_quit(g_loop);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_bus,
                  on_name_acquired, on_name_lost, nullptr, nullptr);
   g_main_loop_run(g_loop);

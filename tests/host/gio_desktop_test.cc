@@ -4,11 +4,10 @@
 // records ShowItems calls. GioDesktopWithHandlers runs where FakeOpener is the
 // default for files and folders; GioDesktopWithoutHandlers where nothing is.
 
-#include <gtest/gtest.h>
+#include "app/shell/gio_desktop.h"
 
 #include <glib.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,10 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
-#include "app/shell/gio_desktop.h"
+#include <gtest/gtest.h>
 
 namespace shelvora {
 
@@ -174,8 +174,8 @@ TEST_F(GioDesktopWithHandlers, ShowsTheFileSelectedThroughTheFileManager) {
   ASSERT_TRUE(show_in_file_manager(file));
   // A path that is gone is handed on all the same; the file manager decides.
   ASSERT_TRUE(show_in_file_manager(dir_ / "gone.txt"));
-  EXPECT_EQ(manager.shown(), (std::vector<std::string>{"ShowItems\t" + uri_of(file),
-                                                        "ShowItems\t" + uri_of(dir_ / "gone.txt")}));
+  EXPECT_EQ(manager.shown(),
+            (std::vector<std::string>{"ShowItems\t" + uri_of(file), "ShowItems\t" + uri_of(dir_ / "gone.txt")}));
   EXPECT_EQ(opened_with_marker(), only_marker());  // nothing else was started
 }
 

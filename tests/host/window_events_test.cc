@@ -3,14 +3,14 @@
 // (with_display.sh). Nothing may be lost, and each thread's events must arrive
 // in the order that thread delivered them.
 
-#include <gtest/gtest.h>
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "app/host/window/bridge.h"
 #include "app/host/window/command_queue.h"
@@ -49,7 +49,8 @@ TEST(WindowEventSink, DeliversEveryEventFromEveryThreadInOrder) {
       for (int t = 0; t < kThreads; ++t) {
         std::thread([sink, t] {
           for (int i = 0; i < kPerThread; ++i)
-            (void)sink->deliver("counted", R"({"thread":)" + std::to_string(t) + R"(,"seq":)" + std::to_string(i) + "}");
+            (void)sink->deliver("counted",
+                                R"({"thread":)" + std::to_string(t) + R"(,"seq":)" + std::to_string(i) + "}");
         }).detach();
       }
     } else if (name == "report") {
@@ -64,10 +65,13 @@ TEST(WindowEventSink, DeliversEveryEventFromEveryThreadInOrder) {
   const std::string page = std::string(kCountingPage);
   webkit_web_view_load_html(view, page.c_str(),
                             ("shelvora://app/index.html?n=" + std::to_string(kThreads * kPerThread)).c_str());
-  g_timeout_add_seconds(60, [](gpointer l) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(l));
-    return G_SOURCE_REMOVE;
-  }, loop);
+  g_timeout_add_seconds(
+      60,
+      [](gpointer l) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
   g_main_loop_run(loop);
 
   ASSERT_TRUE(report) << "the page did not report within 60 s";

@@ -1,11 +1,11 @@
 // The window's parts that need no display: which embedded file answers a path,
 // MIME types, the one-at-a-time command queue, and the texts exchanged with the page.
 
-#include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/host/window/command_queue.h"
 #include "app/host/window/page_lookup.h"
@@ -16,8 +16,8 @@ namespace shelvora {
 namespace {
 
 TEST(PageLookup, TriesThePathThenHtmlThenIndexThenThePage) {
-  const std::set<std::string> embedded = {"/index.html", "/assets/index-CQGtoySQ.js", "/about.html",
-                                          "/docs/index.html", "/icon.svg"};
+  const std::set<std::string> embedded = {"/index.html", "/assets/index-CQGtoySQ.js", "/about.html", "/docs/index.html",
+                                          "/icon.svg"};
   auto is_embedded = [&](const std::string& p) { return embedded.contains(p); };
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/index.html", "/index.html"},
@@ -130,9 +130,8 @@ TEST(PageMessages, DispatchScriptCarriesEachPayloadAsText) {
       {"scan-status", R"({"running":false})"},
       {std::nullopt, R"({"type":"leave"})"},
   };
-  EXPECT_EQ(dispatch_script(batch),
-            R"(window.__shelvoraDispatch([["scan-progress","\"Scan complete\""],)"
-            R"(["scan-status","{\"running\":false}"],[null,"{\"type\":\"leave\"}"]]);)");
+  EXPECT_EQ(dispatch_script(batch), R"(window.__shelvoraDispatch([["scan-progress","\"Scan complete\""],)"
+                                    R"(["scan-status","{\"running\":false}"],[null,"{\"type\":\"leave\"}"]]);)");
   EXPECT_EQ(dispatch_script({}), "window.__shelvoraDispatch([]);");
 }
 

@@ -18,8 +18,9 @@ TEST(Commands, CatalogueCommandsAnswerWithCompactRecordsInKeyOrder) {
     ASSERT_TRUE(upsert_file(db, entry("/data/p/README", 7, 42)));
   }
   EXPECT_EQ(app.call("get_folders", R"({"anything":[1,2]})"), R"([{"id":1,"path":"/data/p"}])");
-  EXPECT_EQ(app.call("search_files", R"({"query":"read","limit":1})"),
-            R"([{"path":"/data/p/README","filename":"README","extension":null,"size_bytes":42,"modified_at":7,"thumbnail_path":null}])");
+  EXPECT_EQ(
+      app.call("search_files", R"({"query":"read","limit":1})"),
+      R"([{"path":"/data/p/README","filename":"README","extension":null,"size_bytes":42,"modified_at":7,"thumbnail_path":null}])");
   EXPECT_EQ(app.call("search_archives", R"({"query":"x"})"), "[]");
   EXPECT_EQ(app.call("remove_folder", R"({"id":-1})"), "null");
   EXPECT_EQ(app.call("remove_folder", R"({"id":1})"), "null");
@@ -35,15 +36,25 @@ TEST(Commands, RefuseUnknownNamesAndBadArgumentsBeforeRunning) {
   };
   const Case cases[] = {
       {"Get_Folders", "{}", "err: Command Get_Folders not found"},
-      {"remove_folder", "{\"id\":5.0}", "err: invalid args `id` for command `remove_folder`: invalid type: floating point `5.0`, expected i64"},
-      {"remove_folder", "{\"id\":\"5\"}", "err: invalid args `id` for command `remove_folder`: invalid type: string \"5\", expected i64"},
-      {"remove_folder", "{\"id\":9223372036854775808}", "err: invalid args `id` for command `remove_folder`: invalid value: integer `9223372036854775808`, expected i64"},
-      {"scan_folder", "{}", "err: invalid args `path` for command `scan_folder`: command scan_folder missing required key path"},
-      {"scan_folder", "{\"path\":null}", "err: invalid args `path` for command `scan_folder`: invalid type: null, expected a string"},
-      {"search_files", "{\"query\":[]}", "err: invalid args `query` for command `search_files`: invalid type: sequence, expected a string"},
-      {"search_archives", "{}", "err: invalid args `query` for command `search_archives`: command search_archives missing required key query"},
-      {"open_in_explorer", "{\"path\":3}", "err: invalid args `path` for command `open_in_explorer`: invalid type: integer `3`, expected a string"},
-      {"show_in_folder", "{}", "err: invalid args `path` for command `show_in_folder`: command show_in_folder missing required key path"},
+      {"remove_folder", "{\"id\":5.0}",
+       "err: invalid args `id` for command `remove_folder`: invalid type: floating point `5.0`, expected i64"},
+      {"remove_folder", "{\"id\":\"5\"}",
+       "err: invalid args `id` for command `remove_folder`: invalid type: string \"5\", expected i64"},
+      {"remove_folder", "{\"id\":9223372036854775808}",
+       "err: invalid args `id` for command `remove_folder`: invalid value: integer `9223372036854775808`, expected "
+       "i64"},
+      {"scan_folder", "{}",
+       "err: invalid args `path` for command `scan_folder`: command scan_folder missing required key path"},
+      {"scan_folder", "{\"path\":null}",
+       "err: invalid args `path` for command `scan_folder`: invalid type: null, expected a string"},
+      {"search_files", "{\"query\":[]}",
+       "err: invalid args `query` for command `search_files`: invalid type: sequence, expected a string"},
+      {"search_archives", "{}",
+       "err: invalid args `query` for command `search_archives`: command search_archives missing required key query"},
+      {"open_in_explorer", "{\"path\":3}",
+       "err: invalid args `path` for command `open_in_explorer`: invalid type: integer `3`, expected a string"},
+      {"show_in_folder", "{}",
+       "err: invalid args `path` for command `show_in_folder`: command show_in_folder missing required key path"},
   };
   for (const Case& c : cases) EXPECT_EQ(app.call(c.name, c.args), c.expected) << c.name << " " << c.args;
   EXPECT_TRUE(app.sink->events().empty());

@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "database/files.h"
 
 #include <fstream>
 
-#include "database/files.h"
+#include <gtest/gtest.h>
+
 #include "database/statement.h"
+#include "database/sweep.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
-#include "database/sweep.h"
 
 namespace shelvora {
 
@@ -17,9 +18,11 @@ struct Row {
 };
 
 Row row_of(CatalogueConnection& db, const std::string& path) {
-  auto texts = column_texts(db,
+  auto texts = column_texts(
+      db,
       "SELECT filename || '|' || IFNULL(extension,'NULL') || '|' || size_bytes || '|' || modified_at || '|' ||"
-      " indexed_at || '|' || deleted || '|' || IFNULL(thumbnail_path,'NULL') FROM files WHERE path = '" + path + "'");
+      " indexed_at || '|' || deleted || '|' || IFNULL(thumbnail_path,'NULL') FROM files WHERE path = '" +
+          path + "'");
   EXPECT_EQ(texts.size(), 1u) << path;
   Row r;
   std::stringstream parts(texts.empty() ? "" : texts[0]);
@@ -77,7 +80,7 @@ TEST(UpsertFile, ThePreparedOnceFormWritesTheSameRows) {
     ASSERT_TRUE(upserter->upsert(entry("/p/notes.", 1, 2)));
     ASSERT_TRUE(upserter->upsert(entry("/p/.gitignore", 1, 2)));
     exec_sql(db, "UPDATE files SET indexed_at = 1");
-    ASSERT_TRUE(upserter->upsert(entry("/p/notes.", 1, 2)));  // unchanged
+    ASSERT_TRUE(upserter->upsert(entry("/p/notes.", 1, 2)));      // unchanged
     ASSERT_TRUE(upserter->upsert(entry("/p/.gitignore", 1, 3)));  // changed size
   }
   EXPECT_EQ(row_of(db, "/p/notes.").extension, "");
@@ -135,7 +138,8 @@ TEST(Sweep, AFailingRowEndsTheSweepButKeepsWhatWasFlaggedBefore) {
   exec_sql(db, "INSERT INTO files (path, filename) VALUES (CAST(x'2fff' AS TEXT), 'bad')");
   auto swept = mark_missing_files_deleted(db);
   ASSERT_FALSE(swept);
-  EXPECT_EQ(swept.error().text, "Conversion error from type Text at index: 1, invalid utf-8 sequence of 1 bytes from index 1");
+  EXPECT_EQ(swept.error().text,
+            "Conversion error from type Text at index: 1, invalid utf-8 sequence of 1 bytes from index 1");
   EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files WHERE deleted = 1"), 3000);
 }
 

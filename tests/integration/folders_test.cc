@@ -1,6 +1,7 @@
+#include "database/folders.h"
+
 #include <gtest/gtest.h>
 
-#include "database/folders.h"
 #include "database/catalogue_reset.h"
 #include "database/thumbnails.h"
 #include "tests/integration/catalogue_helpers.h"

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
 
 #include "app/jobs/walk.h"
 #include "database/files.h"
@@ -143,7 +143,8 @@ TEST(Walk, SkipsAFolderThatCannotBeOpened) {
   close(pipe_fds[1]);
   std::string found;
   char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) found.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    found.append(buffer, static_cast<std::size_t>(n));
   close(pipe_fds[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -209,8 +210,9 @@ TEST(ScanJob, ARescanRefreshesChangedAddsNewAndFlagsRemovedFiles) {
   scan_and_wait(app, root);
 
   auto db = open_or_die();
-  EXPECT_EQ(column_texts(db, "SELECT filename || ' deleted=' || deleted || ' rewritten=' || (indexed_at > 1)"
-                             " FROM files ORDER BY filename"),
+  EXPECT_EQ(column_texts(db,
+                         "SELECT filename || ' deleted=' || deleted || ' rewritten=' || (indexed_at > 1)"
+                         " FROM files ORDER BY filename"),
             (std::vector<std::string>{"added.txt deleted=0 rewritten=1", "changed.txt deleted=0 rewritten=1",
                                       "other.txt deleted=1 rewritten=0", "removed.txt deleted=1 rewritten=0",
                                       "same.txt deleted=0 rewritten=0"}));

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <fstream>
 
+#include <gtest/gtest.h>
+
+#include "database/data_folder.h"
 #include "database/folders.h"
 #include "database/statement.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
-#include "database/data_folder.h"
 
 namespace shelvora {
 
@@ -17,8 +17,9 @@ TEST(OpenDatabase, CreatesTheLayoutTablesAndIndexesOnAFreshProfile) {
   auto db = open_or_die();
   EXPECT_TRUE(fs::is_regular_file(sandbox.database_path()));
   EXPECT_TRUE(fs::is_directory(sandbox.thumbnails_dir()));
-  EXPECT_EQ(column_texts(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-            (std::vector<std::string>{"archive_entries", "files", "folders", "scan_roots"}));
+  EXPECT_EQ(
+      column_texts(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+      (std::vector<std::string>{"archive_entries", "files", "folders", "scan_roots"}));
   EXPECT_EQ(column_texts(db, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' ORDER BY name"),
             (std::vector<std::string>{"idx_archive_entries_path", "idx_files_filename", "idx_files_path",
                                       "idx_files_sha256"}));
@@ -80,7 +81,8 @@ TEST(Statements, CheckParameterCountAndRowsFromWrites) {
   auto db = open_or_die();
   auto stmt = Statement::prepare(db, "SELECT ?1, ?2");
   ASSERT_TRUE(stmt);
-  EXPECT_EQ(stmt->bind_all({std::int64_t{1}}).error().text, "Wrong number of parameters passed to query. Got 1, needed 2");
+  EXPECT_EQ(stmt->bind_all({std::int64_t{1}}).error().text,
+            "Wrong number of parameters passed to query. Got 1, needed 2");
   EXPECT_EQ(execute_statement(db, "SELECT 1").error().text, "Execute returned results - did you mean to call query?");
   EXPECT_EQ(execute_statement(db, "SELEC 1").error().text, "near \"SELEC\": syntax error");
 }
@@ -92,7 +94,8 @@ TEST(Statements, ReadersRefuseOtherStorageClassesAndBadText) {
   ASSERT_TRUE(stmt);
   ASSERT_TRUE(*stmt->step());
   EXPECT_EQ(stmt->read_int64(0).error().text, "Invalid column type Real at index: 0, name: ratio");
-  EXPECT_EQ(stmt->read_text(1).error().text, "Conversion error from type Text at index: 1, invalid utf-8 sequence of 1 bytes from index 1");
+  EXPECT_EQ(stmt->read_text(1).error().text,
+            "Conversion error from type Text at index: 1, invalid utf-8 sequence of 1 bytes from index 1");
   EXPECT_EQ(stmt->read_text(2).error().text, "Invalid column type Null at index: 2, name: gone");
   EXPECT_EQ(*stmt->read_optional_text(2), std::nullopt);
 }

@@ -1,7 +1,8 @@
+#include "database/search.h"
+
 #include <gtest/gtest.h>
 
 #include "database/files.h"
-#include "database/search.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
 
@@ -16,10 +17,10 @@ class SearchCatalogue : public ::testing::Test {
   void SetUp() override {
     db_.emplace(open_or_die());
     const std::pair<const char*, std::int64_t> files[] = {
-        {"/data/a/Catalog.PDF", 900}, {"/data/a/cats/x.txt", 800}, {"/data/a/ä.txt", 700},
-        {"/data/a/Ä.txt", 700},       {"/data/a/pic.jpg", 600},    {"/data/a/jpgnotes.txt", 500},
+        {"/data/a/Catalog.PDF", 900}, {"/data/a/cats/x.txt", 800},   {"/data/a/ä.txt", 700},
+        {"/data/a/Ä.txt", 700},       {"/data/a/pic.jpg", 600},      {"/data/a/jpgnotes.txt", 500},
         {"/data/a/deleted.txt", 450}, {"/data/ab/sibling.txt", 400}, {"/data/a_b/under.txt", 300},
-        {"/data/aXb/wild.txt", 200},  {"/data/A/upper.txt", 100},  {"/data/a/B.txt", 700},
+        {"/data/aXb/wild.txt", 200},  {"/data/A/upper.txt", 100},    {"/data/a/B.txt", 700},
     };
     for (const auto& [path, modified] : files) ASSERT_TRUE(upsert_file(*db_, entry(path, modified)));
     exec_sql(*db_, "UPDATE files SET deleted = 1 WHERE filename = 'deleted.txt'");
@@ -55,7 +56,7 @@ TEST_F(SearchCatalogue, MatchesNamePathOrExtensionUnderTheListedFolders) {
       {"", listed, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "under.txt"}},
       {"   ", listed, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "under.txt"}},
       {" Cat ", listed, {"Catalog.PDF", "x.txt"}},  // ASCII case ignored; "/cats/" in a path
-      {"ä", listed, {"ä.txt"}},                       // non-ASCII capitals are never matched
+      {"ä", listed, {"ä.txt"}},                     // non-ASCII capitals are never matched
       {"Ä", listed, {"ä.txt"}},
       {"jpg", listed, {"pic.jpg", "jpgnotes.txt"}},
       {"_", listed, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "under.txt"}},
@@ -69,8 +70,10 @@ TEST_F(SearchCatalogue, MatchesNamePathOrExtensionUnderTheListedFolders) {
       {"wild", {"/"}, {"wild.txt"}},
       {"upper", {"/data/A"}, {"upper.txt"}},
       // No folder listed: no limit at all.
-      {"t", {}, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "sibling.txt", "under.txt",
-                 "wild.txt", "upper.txt"}},
+      {"t",
+       {},
+       {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "sibling.txt", "under.txt",
+        "wild.txt", "upper.txt"}},
   };
   for (const Case& c : cases) EXPECT_EQ(names(c.query, c.folders), c.expected) << "query '" << c.query << "'";
 }

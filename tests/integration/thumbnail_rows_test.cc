@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "database/folders.h"
 #include "database/catalogue_reset.h"
+#include "database/folders.h"
 #include "database/thumbnails.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
@@ -11,12 +11,14 @@ namespace shelvora {
 TEST(PendingThumbnails, ArePresentPicturesWithoutThumbnailOrFailure) {
   Sandbox sandbox;
   auto db = open_or_die();
-  for (const char* path : {"/p/a.PNG", "/p/b.jpeg", "/p/c.webp", "/p/d.gif", "/p/e", "/p/f.jpg", "/p/g.png", "/p/h.png"}) {
+  for (const char* path :
+       {"/p/a.PNG", "/p/b.jpeg", "/p/c.webp", "/p/d.gif", "/p/e", "/p/f.jpg", "/p/g.png", "/p/h.png"}) {
     ASSERT_TRUE(upsert_file(db, entry(path)));
   }
-  exec_sql(db, "UPDATE files SET thumbnail_failed = 1 WHERE filename = 'f.jpg';"
-               "UPDATE files SET thumbnail_path = '/t.jpg' WHERE filename = 'g.png';"
-               "UPDATE files SET deleted = 1 WHERE filename = 'h.png';");
+  exec_sql(db,
+           "UPDATE files SET thumbnail_failed = 1 WHERE filename = 'f.jpg';"
+           "UPDATE files SET thumbnail_path = '/t.jpg' WHERE filename = 'g.png';"
+           "UPDATE files SET deleted = 1 WHERE filename = 'h.png';");
   auto pending = get_pending_thumbnails(db);
   ASSERT_TRUE(pending);
   std::vector<std::string> paths;

@@ -1,11 +1,12 @@
 // Reading real picture files into thumbnail-sized pictures: the decoder chosen by the
 // file name, the layouts kept, and damaged or hostile files refused without harm.
 
-#include <gtest/gtest.h>
+#include "app/jobs/thumbnails/decode.h"
 
 #include <cstdlib>
 
-#include "app/jobs/thumbnails/decode.h"
+#include <gtest/gtest.h>
+
 #include "app/jobs/thumbnails/scaled_picture.h"
 #include "tests/support/sandbox.h"
 #include "tests/thumbnails/picture_files.h"
@@ -184,7 +185,8 @@ TEST_F(DecodeTest, RefusesDamagedAndHostileFiles) {
   EXPECT_FALSE(load_scaled_picture(file("missing.png")));
   // Hundreds of progressive scans, each a pass over the whole picture, would stall
   // the job on a large picture; a handful is normal.
-  write_jpeg(file("many-scans.jpg"), solid_picture(32, 32, {1, 2, 3}), {.subsample = false, .scan_per_coefficient = true});
+  write_jpeg(file("many-scans.jpg"), solid_picture(32, 32, {1, 2, 3}),
+             {.subsample = false, .scan_per_coefficient = true});
   write_jpeg(file("few-scans.jpg"), solid_picture(32, 32, {1, 2, 3}), {.progressive = true});
   EXPECT_FALSE(load_scaled_picture(file("many-scans.jpg")));
   EXPECT_TRUE(load_scaled_picture(file("few-scans.jpg")));

@@ -1,9 +1,9 @@
 // The thumbnail JPEG, decoded back and taken apart: baseline, JFIF, no chroma
 // subsampling, quality 75 with the standard tables; and the conversions before it.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "app/jobs/thumbnails/encode_jpeg.h"
 #include "tests/support/sandbox.h"

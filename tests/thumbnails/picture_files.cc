@@ -82,8 +82,10 @@ TestPicture photo_like_picture(std::uint32_t width, std::uint32_t height, std::u
   std::vector<float> wave_x(width), wave_y(height);
   const double fx = 1 + 3 * unit(random), fy = 1 + 3 * unit(random);
   const double px = 6.3 * unit(random), py = 6.3 * unit(random);
-  for (std::uint32_t x = 0; x < width; ++x) wave_x[x] = static_cast<float>(22 * std::sin(2 * std::numbers::pi * fx * x / width + px));
-  for (std::uint32_t y = 0; y < height; ++y) wave_y[y] = static_cast<float>(18 * std::cos(2 * std::numbers::pi * fy * y / height + py));
+  for (std::uint32_t x = 0; x < width; ++x)
+    wave_x[x] = static_cast<float>(22 * std::sin(2 * std::numbers::pi * fx * x / width + px));
+  for (std::uint32_t y = 0; y < height; ++y)
+    wave_y[y] = static_cast<float>(18 * std::cos(2 * std::numbers::pi * fy * y / height + py));
 
   // Objects with hard edges, each with its own colour.
   std::vector<Shape> shapes(8 + random() % 6);
@@ -303,7 +305,8 @@ JpegFacts read_jpeg_facts(const std::filesystem::path& path) {
   bool first_segment = true;
   while (at + 4 <= bytes.size() && static_cast<std::uint8_t>(bytes[at]) == 0xFF) {
     const auto marker = static_cast<std::uint8_t>(bytes[at + 1]);
-    const std::size_t length = (static_cast<std::uint8_t>(bytes[at + 2]) << 8) | static_cast<std::uint8_t>(bytes[at + 3]);
+    const std::size_t length =
+        (static_cast<std::uint8_t>(bytes[at + 2]) << 8) | static_cast<std::uint8_t>(bytes[at + 3]);
     if (first_segment) facts.jfif = marker == 0xE0 && bytes.compare(at + 4, 5, std::string("JFIF\0", 5)) == 0;
     first_segment = false;
     if (marker == 0xC0) facts.baseline = true;

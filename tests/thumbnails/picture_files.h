@@ -47,15 +47,15 @@ struct JpegFacts {
   std::uint32_t height = 0;
   int components = 0;
   bool ycbcr = false;
-  bool jfif = false;           // JFIF APP0 segment right after the start marker
-  bool baseline = false;       // SOF0 frame
+  bool jfif = false;      // JFIF APP0 segment right after the start marker
+  bool baseline = false;  // SOF0 frame
   bool progressive = false;
   bool arithmetic = false;
-  std::vector<std::pair<int, int>> sampling;       // h, v per component
-  std::vector<std::vector<int>> quant_tables;      // tables 0 and 1 in natural order, as present
-  std::vector<std::vector<int>> dc_huffman_bits;   // BITS[1..16] of each DC table present
+  std::vector<std::pair<int, int>> sampling;      // h, v per component
+  std::vector<std::vector<int>> quant_tables;     // tables 0 and 1 in natural order, as present
+  std::vector<std::vector<int>> dc_huffman_bits;  // BITS[1..16] of each DC table present
   std::vector<std::vector<int>> ac_huffman_bits;
-  std::vector<std::uint8_t> pixels;                // decoded, components interleaved
+  std::vector<std::uint8_t> pixels;  // decoded, components interleaved
 };
 
 JpegFacts read_jpeg_facts(const std::filesystem::path& path);

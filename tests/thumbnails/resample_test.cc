@@ -1,12 +1,12 @@
 // The thumbnail size rule and the scaler: box averaging when shrinking, interpolation
 // when enlarging, channel layout and depth kept.
 
-#include <gtest/gtest.h>
+#include "app/jobs/thumbnails/resample.h"
 
 #include <cmath>
 #include <random>
 
-#include "app/jobs/thumbnails/resample.h"
+#include <gtest/gtest.h>
 
 namespace shelvora {
 
@@ -23,11 +23,9 @@ std::ostream& operator<<(std::ostream& out, const SizeCase& c) {
 
 TEST(ThumbnailSize, FitsTheBoxWithTheAspectRatioKept) {
   const SizeCase cases[] = {
-      {{4000, 3000}, {180, 135}},
-      {{3000, 4000}, {135, 180}},
-      {{100, 50}, {180, 90}},    // small pictures grow until one side is 180
-      {{1, 1}, {180, 180}},
-      {{180, 180}, {180, 180}},
+      {{4000, 3000}, {180, 135}}, {{3000, 4000}, {135, 180}},
+      {{100, 50}, {180, 90}},  // small pictures grow until one side is 180
+      {{1, 1}, {180, 180}},       {{180, 180}, {180, 180}},
       {{3, 1000}, {1, 180}},     // 0.54 rounds to 1
       {{1, 10000}, {1, 180}},    // 0.018 would round to 0: at least 1
       {{1000, 333}, {180, 60}},  // 59.94

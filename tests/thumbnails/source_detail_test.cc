@@ -3,14 +3,14 @@
 // to the one a full decode plus box averaging gives; these tests hold the shortcuts to
 // a bound on photo-like pictures.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "app/jobs/thumbnails/decode.h"
 #include "tests/support/sandbox.h"
@@ -66,12 +66,9 @@ std::string name_of(const PhotoCase& c, const char* kind) {
 TEST(SourceDetail, ReducedJpegDecodeStaysCloseToFullDecode) {
   Sandbox sandbox;
   const PhotoCase cases[] = {
-      {4000, 3000, 11, "4:2:0, at 1/8"},
-      {3000, 2000, 12, "4:2:0, at 1/8, barely two blocks per output pixel"},
-      {2000, 1500, 13, "4:2:0, at 2/8"},
-      {1440, 1080, 14, "4:4:4, at 2/8"},
-      {1024, 768, 15, "4:2:0, at 3/8"},
-      {640, 480, 16, "4:2:0, at 5/8"},
+      {4000, 3000, 11, "4:2:0, at 1/8"}, {3000, 2000, 12, "4:2:0, at 1/8, barely two blocks per output pixel"},
+      {2000, 1500, 13, "4:2:0, at 2/8"}, {1440, 1080, 14, "4:4:4, at 2/8"},
+      {1024, 768, 15, "4:2:0, at 3/8"},  {640, 480, 16, "4:2:0, at 5/8"},
   };
   for (const PhotoCase& c : cases) {
     const auto path = sandbox.dir() / ("photo-" + std::to_string(c.seed) + ".jpg");

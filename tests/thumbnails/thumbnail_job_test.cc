@@ -1,27 +1,28 @@
 // The thumbnail job over a real catalogue in a temporary folder, with real picture
 // files: what it makes, what it marks failed, what it says, and when it stops.
 
+#include "app/jobs/thumbnails/thumbnail_job.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <optional>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include "app/jobs/thumbnails/thumbnail_file.h"
-#include "app/jobs/thumbnails/thumbnail_job.h"
+#include "base/utf8.h"
 #include "database/connection.h"
 #include "database/files.h"
 #include "database/thumbnails.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/sandbox.h"
 #include "tests/thumbnails/picture_files.h"
-#include "base/utf8.h"
 
 namespace shelvora {
 
@@ -163,11 +164,8 @@ TEST_F(ThumbnailJobTest, MakesThumbnailsAndMarksWhatItCannotRead) {
     int components;
     std::vector<int> centre;  // decoded pixel in the middle, within 3 levels
   } expected[] = {
-      {wide, 180, 90, 3, {200, 120, 40}},
-      {grey, 180, 135, 1, {90}},
-      {clear, 180, 180, 3, {255, 0, 0}},
-      {deep, 90, 180, 3, {255, 128, 0}},
-      {webp, 180, 120, 3, {}},
+      {wide, 180, 90, 3, {200, 120, 40}}, {grey, 180, 135, 1, {90}}, {clear, 180, 180, 3, {255, 0, 0}},
+      {deep, 90, 180, 3, {255, 128, 0}},  {webp, 180, 120, 3, {}},
   };
   for (const Expected& e : expected) {
     const JpegFacts facts = read_jpeg_facts(thumbnail_of(e.id));
@@ -298,10 +296,9 @@ TEST_F(ThumbnailJobTest, ReportsAThumbnailThatCannotBeWritten) {
   const std::string errors = capture.finish();
 
   EXPECT_EQ(errors, "Thumbnail save failed: Is a directory (os error 21)\n");
-  EXPECT_EQ(sink.progress_texts(),
-            (std::vector<std::string>{"Generating 1 thumbnails", "Generated 1 / 1",
-                                      "Thumbnail failed: " + picture("a.png").string(),
-                                      "Thumbnail generation complete"}));
+  EXPECT_EQ(sink.progress_texts(), (std::vector<std::string>{"Generating 1 thumbnails", "Generated 1 / 1",
+                                                             "Thumbnail failed: " + picture("a.png").string(),
+                                                             "Thumbnail generation complete"}));
   EXPECT_TRUE(row(picture("a.png")).failed);
 }
 
@@ -335,11 +332,14 @@ TEST(Utf8TextLossy, ReplacesEachIllFormedPartOnce) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain/path.jpg", "plain/path.jpg"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"a\xE2\x82", "a\xEF\xBF\xBD"},                         // cut short: one replacement
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a\xE2\x82", "a\xEF\xBF\xBD"},  // cut short: one replacement
       {"\xF0\x9F\x93/", "\xEF\xBF\xBD/"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // overlong
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // surrogate
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(utf8_text_lossy(bytes), text) << bytes;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/commands/args.h"
+
+#include <gtest/gtest.h>
 
 namespace shelvora {
 

@@ -7,8 +7,8 @@ namespace shelvora {
 
 TEST(Extension, TakesTheLowerCasedPartAfterTheLastDot) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"Photo.JPG", "jpg"},   {"archive.tar.GZ", "gz"}, {"notes.", ""},          {".gitignore", std::nullopt},
-      {"README", std::nullopt}, {"..hidden", "hidden"}, {"Ünïcode.ÄBC", "äbc"}, {"x.ΣΑΣ", "σας"},
+      {"Photo.JPG", "jpg"},     {"archive.tar.GZ", "gz"}, {"notes.", ""},         {".gitignore", std::nullopt},
+      {"README", std::nullopt}, {"..hidden", "hidden"},   {"Ünïcode.ÄBC", "äbc"}, {"x.ΣΑΣ", "σας"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(extension_of(name), expected) << name;
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "database/search_statement.h"
+
+#include <gtest/gtest.h>
 
 namespace shelvora {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "database/connection.h"
-#include "base/utf8.h"
-#include "base/unicode_text.h"
 #include "base/base64.h"
+#include "base/unicode_text.h"
+#include "base/utf8.h"
+#include "database/connection.h"
 #include "database/stored_path.h"
 
 namespace shelvora {
@@ -22,13 +22,10 @@ TEST(NormalizePath, RemovesEveryVerbatimPrefix) {
 
 TEST(SearchText, TrimsUnicodeWhiteSpaceAndLowerCasesInFull) {
   const std::pair<std::string, std::string> cases[] = {
-      {"  Cat  ", "cat"},
-      {"\u00a0\u2003Ä\u3000", "ä"},          // no-break, em and ideographic spaces
-      {"ΟΔΟΣ", "οδος"},                       // final sigma at the end of a word
-      {"ΣΑΣ ΣΑΣ", "σας σας"},
-      {"İ", "i\u0307"},                      // full mapping: two code points
-      {"\t\n", ""},
-      {"a b", "a b"},
+      {"  Cat  ", "cat"},     {"\u00a0\u2003Ä\u3000", "ä"},  // no-break, em and ideographic spaces
+      {"ΟΔΟΣ", "οδος"},                                      // final sigma at the end of a word
+      {"ΣΑΣ ΣΑΣ", "σας σας"}, {"İ", "i\u0307"},              // full mapping: two code points
+      {"\t\n", ""},           {"a b", "a b"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(prepare_search_text(input), expected) << input;
 }
@@ -41,8 +38,8 @@ TEST(Utf8Fault, DescribesTheFirstBadSequence) {
 
 TEST(Base64, EncodesWithPadding) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
-      {std::string("\xff\xfe\x00", 3), "//4A"},
+      {"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(base64_encode(input), expected) << input;
 }

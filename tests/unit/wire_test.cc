@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "app/commands/wire.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "app/commands/wire.h"
+#include <gtest/gtest.h>
 
 namespace shelvora {
 
@@ -48,7 +48,8 @@ TEST(Wire, RefusesNestingDeeperThanTheLimitBeforeBuildingIt) {
 TEST(Wire, AnswersWithAnEnvelopeThatSurvivesAnyBytes) {
   EXPECT_EQ(answer_text(Json::parse(R"([{"id":1,"path":"/a"}])")), R"({"ok":[{"id":1,"path":"/a"}]})");
   EXPECT_EQ(answer_text(Json(nullptr)), R"({"ok":null})");
-  EXPECT_EQ(answer_text(fail("disk on fire: \"x\" (os error 5)")), R"json({"err":"disk on fire: \"x\" (os error 5)"})json");
+  EXPECT_EQ(answer_text(fail("disk on fire: \"x\" (os error 5)")),
+            R"json({"err":"disk on fire: \"x\" (os error 5)"})json");
   // A file name that is not UTF-8 must not end the program.
   EXPECT_EQ(answer_text(Json(std::string("/bad\xff name"))), "{\"ok\":\"/bad\xEF\xBF\xBD name\"}");
   const Json id = "a";

@@ -71,18 +71,17 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
 void install_bridge(WebKitWebView* view, CommandQueue& queue) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   const std::string script_text = bridge_script();
-  WebKitUserScript* script =
-      webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
   // Lives as long as the view's content manager: the whole run.
   auto* target = new BridgeTarget{view, &queue};
-  g_signal_connect_data(content, "script-message-with-reply-received::shelvora", G_CALLBACK(on_call), target,
-                        [](gpointer p, GClosure*) { delete static_cast<BridgeTarget*>(p); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      content, "script-message-with-reply-received::shelvora", G_CALLBACK(on_call), target,
+      [](gpointer p, GClosure*) { delete static_cast<BridgeTarget*>(p); }, GConnectFlags{});
 }
 
 }  // namespace shelvora

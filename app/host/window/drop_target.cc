@@ -19,8 +19,8 @@ struct DropState {
   int x = 0, y = 0;             // last pointer position, logical pixels
 };
 
-void notify(const DropState& state, GtkWidget* window, const char* type,
-            const std::vector<std::string>* paths, bool with_position) {
+void notify(const DropState& state, GtkWidget* window, const char* type, const std::vector<std::string>* paths,
+            bool with_position) {
   Json notification = Json::object();
   notification["type"] = type;
   if (paths) notification["paths"] = *paths;

@@ -16,8 +16,8 @@ Result<MainWindow> create_main_window(bool controlled_by_automation) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* view = static_cast<WebKitWebView*>(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager",
-                   content, "is-controlled-by-automation", controlled_by_automation ? TRUE : FALSE, nullptr));
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager", content,
+                   "is-controlled-by-automation", controlled_by_automation ? TRUE : FALSE, nullptr));
   // The view holds its own references now.
   g_object_unref(content);
   g_object_unref(settings);

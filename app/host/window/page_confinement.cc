@@ -35,9 +35,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  webkit_download_cancel(download);
-}
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
 
 // Content rules in WebKit's content-blocker format: block every load, then let
 // the page's own origin and its data:/blob:/about: URLs through. The format has
@@ -103,8 +101,9 @@ void block_outside_content(WebKitWebView* view, std::function<void()> ready) {
 }  // namespace
 
 void confine_to_page(WebKitWebView* view, bool allow_blank, std::function<void()> ready) {
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), new NavigationRules{allow_blank},
-                        [](gpointer p, GClosure*) { delete static_cast<NavigationRules*>(p); }, GConnectFlags{});
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(on_decide_policy), new NavigationRules{allow_blank},
+      [](gpointer p, GClosure*) { delete static_cast<NavigationRules*>(p); }, GConnectFlags{});
   g_signal_connect(webkit_web_view_get_context(view), "download-started", G_CALLBACK(on_download_started), nullptr);
   block_outside_content(view, std::move(ready));
 }

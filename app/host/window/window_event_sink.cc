@@ -41,8 +41,8 @@ gboolean WindowEventSink::flush(gpointer self) {
   }
   if (sink->view_ == nullptr) return G_SOURCE_REMOVE;  // the window is gone
   const std::string script = dispatch_script(batch);
-  webkit_web_view_evaluate_javascript(sink->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(sink->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
   return G_SOURCE_REMOVE;
 }
 

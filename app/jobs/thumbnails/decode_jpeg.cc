@@ -10,8 +10,8 @@
 #include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "app/jobs/thumbnails/decode.h"
 #include "app/jobs/thumbnails/resample.h"

@@ -23,8 +23,8 @@ struct OutputRelease {
 
 // Decodes into `pixels` (stride * height bytes, ours), scaled to `size` if it differs
 // from the source. Fails with a short text.
-Status decode_into(const std::vector<std::uint8_t>& bytes, WebPDecoderConfig& config, PictureSize size,
-                   int channels, std::uint8_t* pixels, std::size_t stride) {
+Status decode_into(const std::vector<std::uint8_t>& bytes, WebPDecoderConfig& config, PictureSize size, int channels,
+                   std::uint8_t* pixels, std::size_t stride) {
   WebPDecBuffer& output = config.output;
   const OutputRelease release{&output};
   output.colorspace = channels == 4 ? MODE_RGBA : MODE_RGB;

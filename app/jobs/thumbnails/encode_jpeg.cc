@@ -101,7 +101,7 @@ bool run_encoder(Compressor& c, const EncoderInput& input, std::vector<std::uint
   info.image_height = input.size.height;
   info.input_components = input.channels;
   info.in_color_space = input.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&info);  // YCbCr or grey, JFIF header, standard Huffman tables
+  jpeg_set_defaults(&info);                 // YCbCr or grey, JFIF header, standard Huffman tables
   jpeg_set_quality(&info, kQuality, TRUE);  // Annex K tables scaled to 50 %, capped at 255
   info.optimize_coding = FALSE;
   info.arith_code = FALSE;
@@ -123,9 +123,7 @@ bool run_encoder(Compressor& c, const EncoderInput& input, std::vector<std::uint
 
 }  // namespace
 
-EncoderInput to_encoder_input(const Picture& picture) {
-  return convert(picture, picture.channels >= 3 ? 3 : 1);
-}
+EncoderInput to_encoder_input(const Picture& picture) { return convert(picture, picture.channels >= 3 ? 3 : 1); }
 
 Result<std::vector<std::uint8_t>> encode_thumbnail_jpeg(const Picture& picture) {
   const EncoderInput input = to_encoder_input(picture);

@@ -1,12 +1,11 @@
 #include "app/jobs/thumbnails/source_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 
-#include "database/connection.h"
 #include "base/os_error.h"
+#include "database/connection.h"
 
 namespace shelvora {
 

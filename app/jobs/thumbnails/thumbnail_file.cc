@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
-#include "database/connection.h"
-#include "base/utf8.h"
 #include "base/os_error.h"
+#include "base/utf8.h"
+#include "database/connection.h"
 
 namespace shelvora {
 

@@ -1,21 +1,20 @@
 #include "app/jobs/thumbnails/thumbnail_job.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
 #include "app/jobs/thumbnails/encode_jpeg.h"
 #include "app/jobs/thumbnails/scaled_picture.h"
 #include "app/jobs/thumbnails/thumbnail_file.h"
-#include "database/connection.h"
-#include "database/thumbnails.h"
-#include "base/utf8.h"
 #include "base/os_error.h"
+#include "base/utf8.h"
+#include "database/connection.h"
 #include "database/data_folder.h"
+#include "database/thumbnails.h"
 
 namespace shelvora {
 
@@ -80,7 +79,8 @@ Status run_thumbnail_job(EventSink& sink, const std::atomic<bool>& stop_requeste
 
   for (std::size_t i = 1; i <= n; ++i) {
     if (stop_requested.load()) return emit_progress(sink, "Thumbnail generation cancelled");
-    if (reports_thumbnail_progress(i, n)) static_cast<void>(emit_progress(sink, "Generated " + std::to_string(i) + of_n));
+    if (reports_thumbnail_progress(i, n))
+      static_cast<void>(emit_progress(sink, "Generated " + std::to_string(i) + of_n));
     make_thumbnail(*db, sink, (*pending)[i - 1], folder);
   }
   return emit_progress(sink, "Thumbnail generation complete");
