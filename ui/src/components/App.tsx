@@ -1,12 +1,13 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import type { Bridge } from '../bridge';
-import { createActions } from '../store/actions';
-import { connectHost } from '../store/connectHost';
-import { createStore, useStoreState } from '../store/store';
-import { isBusy } from '../state/busyRule';
-import { RESET_TICK_MS } from '../state/resetConfirm';
-import { visibleFiles } from '../state/results';
-import { initialUiState } from '../state/uiState';
+import { createActions } from '../actions/actions';
+import { connectHost } from '../actions/connectHost';
+import { createStore, useStoreState } from '../actions/store';
+import { isBusy } from '../rules/busyRule';
+import { hasQuery } from '../rules/query';
+import { RESET_TICK_MS } from '../rules/resetConfirm';
+import { visibleFiles } from '../rules/results';
+import { initialUiState } from '../rules/uiState';
 import styles from './App.module.css';
 import { DropOverlay } from './DropOverlay';
 import { ArchiveSection } from './Results/ArchiveSection';
@@ -47,7 +48,7 @@ export function App({ bridge, now }: Props) {
     [state.fileResults, state.typeFilter, state.sortMode],
   );
   const busy = isBusy(state);
-  const hasQuery = state.queryText.trim() !== '';
+  const queried = hasQuery(state);
 
   return (
     <div class={styles.screen}>
@@ -55,11 +56,11 @@ export function App({ bridge, now }: Props) {
       {state.dragHover && <DropOverlay />}
       <main class={styles.main}>
         <SearchHeader state={state} visibleCount={visible.length} actions={actions} />
-        {!hasQuery && visible.length === 0 && (
+        {!queried && visible.length === 0 && (
           <EmptyDropZone busy={busy} dragHover={state.dragHover} onPick={actions.addFolder} />
         )}
         <FilesSection state={state} visible={visible} actions={actions} />
-        <ArchiveSection archives={state.archiveResults} hasQuery={hasQuery} />
+        <ArchiveSection archives={state.archiveResults} hasQuery={queried} />
         {state.previewImage !== null && (
           <PreviewOverlay image={state.previewImage} onClose={actions.closePreview} />
         )}

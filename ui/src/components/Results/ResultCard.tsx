@@ -1,7 +1,7 @@
 import type { JSX } from 'preact';
 import type { FileSearchResult } from '../../records';
-import { extensionLabel, formatDate, formatSize, shortenPath } from '../../state/format';
-import type { Actions } from '../../store/actions';
+import { extensionLabel, formatDate, formatSize, shortenPath } from '../../rules/format';
+import type { Actions } from '../../actions/actions';
 import styles from './ResultCard.module.css';
 
 interface Props {

@@ -1,7 +1,7 @@
-import { canSearch } from '../../state/busyRule';
-import { countsLine } from '../../state/format';
-import type { UiState } from '../../state/uiState';
-import type { Actions } from '../../store/actions';
+import { canSearch } from '../../rules/busyRule';
+import { countsLine } from '../../rules/format';
+import type { UiState } from '../../rules/uiState';
+import type { Actions } from '../../actions/actions';
 import { ErrorBanner } from './ErrorBanner';
 import styles from './SearchHeader.module.css';
 

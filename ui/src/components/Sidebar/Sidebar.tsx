@@ -1,6 +1,6 @@
-import { canStartJob, canStopGenerate, canStopScan } from '../../state/busyRule';
-import type { UiState } from '../../state/uiState';
-import type { Actions } from '../../store/actions';
+import { canStartJob, canStopGenerate, canStopScan } from '../../rules/busyRule';
+import type { UiState } from '../../rules/uiState';
+import type { Actions } from '../../actions/actions';
 import { FolderList } from './FolderList';
 import { ResetButton } from './ResetButton';
 import styles from './Sidebar.module.css';

@@ -1,4 +1,4 @@
-import { isCompleteMessage } from '../../state/format';
+import { isCompleteMessage } from '../../rules/format';
 import styles from './StatusBanner.module.css';
 
 /** The latest job message; green when it reports something complete. */
