@@ -6,10 +6,11 @@ import { createStore, useStoreState } from '../actions/store';
 import { isBusy } from '../rules/busyRule';
 import { hasQuery } from '../rules/query';
 import { RESET_TICK_MS } from '../rules/resetConfirm';
-import { visibleFiles } from '../rules/results';
+import { previewName, visibleFiles } from '../rules/results';
 import { initialUiState } from '../rules/uiState';
 import styles from './App.module.css';
 import { DropOverlay } from './DropOverlay';
+import { keepFocus } from './keepFocus';
 import { ArchiveSection } from './Results/ArchiveSection';
 import { FilesSection } from './Results/FilesSection';
 import { PreviewOverlay } from './Results/PreviewOverlay';
@@ -35,6 +36,8 @@ export function App({ bridge, now }: Props) {
     return connectHost(bridge, actions, window);
   }, [bridge, actions]);
 
+  useEffect(() => keepFocus(), []);
+
   // The reset countdown's clock runs only while the confirmation is armed.
   useEffect(() => {
     if (!state.resetArmed) return;
@@ -49,22 +52,28 @@ export function App({ bridge, now }: Props) {
   );
   const busy = isBusy(state);
   const queried = hasQuery(state);
+  const previewing = state.previewImage !== null;
 
   return (
     <div class={styles.screen}>
-      <Sidebar state={state} busy={busy} actions={actions} />
+      {/* While the preview is open the rest of the screen is inert, so Tab stays in the dialog. */}
+      <Sidebar state={state} busy={busy} actions={actions} inert={previewing} />
       {state.dragHover && <DropOverlay />}
-      <main class={styles.main}>
+      <main class={styles.main} inert={previewing}>
         <SearchHeader state={state} visibleCount={visible.length} actions={actions} />
         {!queried && visible.length === 0 && (
           <EmptyDropZone busy={busy} dragHover={state.dragHover} onPick={actions.addFolder} />
         )}
         <FilesSection state={state} visible={visible} actions={actions} />
         <ArchiveSection archives={state.archiveResults} hasQuery={queried} />
-        {state.previewImage !== null && (
-          <PreviewOverlay image={state.previewImage} onClose={actions.closePreview} />
-        )}
       </main>
+      {state.previewImage !== null && (
+        <PreviewOverlay
+          image={state.previewImage}
+          name={previewName(state)}
+          onClose={actions.closePreview}
+        />
+      )}
     </div>
   );
 }

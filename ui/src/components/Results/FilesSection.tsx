@@ -98,7 +98,15 @@ export function FilesSection({ state, visible, actions }: Props) {
           No file results. Try another query or scan a folder.
         </div>
       )}
-      <div class={styles.grid} ref={gridRef} data-testid="file-grid" data-layout={state.layoutMode} role="list">
+      {/* An empty list is no list to a screen reader. */}
+      <div
+        class={styles.grid}
+        ref={gridRef}
+        data-testid="file-grid"
+        data-layout={state.layoutMode}
+        data-refocus-list="search-box"
+        role={visible.length > 0 ? 'list' : undefined}
+      >
         {cards}
       </div>
     </section>

@@ -4,11 +4,13 @@ import styles from './PreviewOverlay.module.css';
 interface Props {
   /** The thumbnail data URL; the image is never drawn larger than itself. */
   image: string;
+  /** The name of the file shown, which names the dialog and its image; null when it is no longer listed. */
+  name: string | null;
   onClose: () => void;
 }
 
 /** Closes on a click outside the image; Escape is handled by the window's key handler. */
-export function PreviewOverlay({ image, onClose }: Props) {
+export function PreviewOverlay({ image, name, onClose }: Props) {
   const layerRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
     // Keyboard users land in the dialog; the previous focus returns when it closes.
@@ -22,13 +24,13 @@ export function PreviewOverlay({ image, onClose }: Props) {
       class={styles.layer}
       role="dialog"
       aria-modal="true"
-      aria-label="Thumbnail preview"
+      aria-label={name === null ? 'Thumbnail preview' : `Preview of ${name}`}
       tabIndex={-1}
       data-testid="preview-overlay"
       onClick={onClose}
       onContextMenu={(e) => e.preventDefault()}
     >
-      <img class={styles.image} src={image} alt="Thumbnail preview" onClick={(e) => e.stopPropagation()} />
+      <img class={styles.image} src={image} alt={name ?? 'Thumbnail preview'} onClick={(e) => e.stopPropagation()} />
     </div>
   );
 }

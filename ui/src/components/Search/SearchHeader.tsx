@@ -19,6 +19,7 @@ export function SearchHeader({ state, visibleCount, actions }: Props) {
       <div class={styles.row}>
         <input
           type="text"
+          id="search-box"
           class={styles.search}
           aria-label="Search"
           placeholder="Search files, paths, archives..."
@@ -44,7 +45,7 @@ export function SearchHeader({ state, visibleCount, actions }: Props) {
       <div class={styles.counts} data-testid="counts" aria-live="polite">
         {countsLine(visibleCount, state.archiveResults.length)}
       </div>
-      {state.errorMessage !== null && <ErrorBanner message={state.errorMessage} onDismiss={actions.dismissError} />}
+      <ErrorBanner message={state.errorMessage} onDismiss={actions.dismissError} />
     </header>
   );
 }
