@@ -166,12 +166,28 @@ describe('focus never falls to the top of the page', () => {
     }
   });
 
-  it('a control with nowhere better to go keeps focus while disabled', async () => {
+  it('with nowhere enabled to go, focus waits in the sidebar and comes back when the control is usable', async () => {
     const { host } = await renderApp();
     const reset = document.getElementById('reset-button') as HTMLButtonElement;
     reset.focus();
     await emit(host, 'reset-status', { running: true });
-    expect([reset.disabled, focused()]).toEqual([true, reset]);
+    expect([reset.disabled, focused()]).toEqual([true, screen.getByRole('complementary', { name: 'Folders and jobs' })]);
+    await emit(host, 'reset-status', { running: false });
+    expect(focused()).toBe(reset);
+  });
+
+  it('Search hands focus to the box while it searches', async () => {
+    const host = new FakeHost();
+    const answer = deferred<unknown>();
+    host.answer('search_files', () => answer.promise);
+    await renderApp(host);
+    fireEvent.input(screen.getByRole('textbox', { name: 'Search' }), { target: { value: 'cat' } });
+    button('Search').focus();
+    fireEvent.click(button('Search'));
+    await flush();
+    expect(focused()).toBe(screen.getByRole('textbox', { name: 'Search' }));
+    answer.resolve([]);
+    await flush();
   });
 
   it('Remove hands focus to the next row, to the row before at the end, then to Add Folder', async () => {
@@ -192,8 +208,8 @@ describe('focus never falls to the top of the page', () => {
     button('Remove /a').focus();
     fireEvent.click(button('Remove /a'));
     await flush();
-    // The removal counts as a search: every folder button waits disabled, focus stays.
-    expect(focused()).toBe(button('Remove /a'));
+    // The removal counts as a search: every folder button is disabled, focus waits in the sidebar.
+    expect(focused()).toBe(screen.getByRole('complementary', { name: 'Folders and jobs' }));
     removal.resolve(null);
     await flush();
     expect(focused()).toBe(button('Re-Scan /b'));

@@ -16,7 +16,8 @@ export function PreviewOverlay({ image, name, onClose }: Props) {
     // Keyboard users land in the dialog; the previous focus returns when it closes.
     const before = document.activeElement as HTMLElement | null;
     layerRef.current?.focus();
-    return () => before?.focus?.();
+    // After the redraw that closes it: until then the screen behind is inert.
+    return () => queueMicrotask(() => before?.focus?.());
   }, []);
   return (
     <div

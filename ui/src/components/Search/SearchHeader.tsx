@@ -37,6 +37,7 @@ export function SearchHeader({ state, visibleCount, actions }: Props) {
           type="button"
           class={styles.searchButton}
           disabled={!canSearch(state)}
+          data-refocus="search-box"
           onClick={() => void actions.runSearch()}
         >
           {state.searching ? 'Searching...' : 'Search'}

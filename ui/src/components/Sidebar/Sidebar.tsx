@@ -17,7 +17,9 @@ interface Props {
 /** Folders and the long jobs: add, scan, thumbnails, reset. */
 export function Sidebar({ state, busy, actions, inert }: Props) {
   return (
-    <aside class={styles.sidebar} aria-label="Folders and jobs" inert={inert}>
+    // Focus waits here while a focused job or folder button is disabled with
+    // nowhere enabled to go; the region is out of the Tab order.
+    <aside class={styles.sidebar} aria-label="Folders and jobs" inert={inert} tabIndex={-1} data-focus-park>
       <h1 class={styles.title}>Shelvora</h1>
       <StatusBanner message={state.statusMessage} />
       {/* Where focus goes when a focused job button disables itself: to the
