@@ -108,6 +108,8 @@ test('1. Tab reaches every control in order, not the drop zone; folders are adde
 });
 
 test('2. a search typed into the box and run with Enter; the box shows its focus', async () => {
+  // The box's one mark of focus shows only while it has focus.
+  assert.equal(await screen.style('#search-box', 'outline-style'), 'none');
   await tabTo('input Search');
   assert.equal(await screen.style('#search-box', 'outline-style'), 'solid');
   await typeText('keys holiday');

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import styles from './PreviewOverlay.module.css';
 
 interface Props {
@@ -12,12 +12,14 @@ interface Props {
 /** Closes on a click outside the image; Escape is handled by the window's key handler. */
 export function PreviewOverlay({ image, name, onClose }: Props) {
   const layerRef = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    // Keyboard users land in the dialog; the previous focus returns when it closes.
-    const before = document.activeElement as HTMLElement | null;
+  // Read while drawing, before the screen behind turns inert and WebKit drops its focus.
+  const before = useRef(document.activeElement as HTMLElement | null);
+  useLayoutEffect(() => {
+    // Keyboard users land in the dialog; the previous focus returns when it closes,
+    // after the redraw that closes it: until then the screen behind is inert.
     layerRef.current?.focus();
-    // After the redraw that closes it: until then the screen behind is inert.
-    return () => queueMicrotask(() => before?.focus?.());
+    const previous = before.current;
+    return () => queueMicrotask(() => previous?.focus?.());
   }, []);
   return (
     <div
