@@ -80,6 +80,12 @@ describe('names a screen reader hears', () => {
     // The same region holds the first message: nothing was swapped in around it.
     expect(screen.getByRole('status')).toBe(status);
     expect(status.textContent).toBe('Scanning /home/ann/Photos');
+    // Each message arrives as a new element: WebKit tells the screen reader of an
+    // added element, not of a text changed in place.
+    const first = screen.getByTestId('status-banner');
+    await emit(host, 'scan-progress', 'Found 3 files');
+    expect(screen.getByTestId('status-banner')).not.toBe(first);
+    expect(status.textContent).toBe('Found 3 files');
   });
 
   it('empty lists are no lists; filled ones are', async () => {

@@ -4,7 +4,7 @@ import styles from './ErrorBanner.module.css';
  * The last failure's text as the back end gave it; a click dismisses it. The
  * banner is a button, so Tab reaches it and Enter or Space dismiss it too. The
  * alert region around it stays in the page, empty while there is no failure,
- * so every new text is spoken.
+ * and each text is a new element in it, so every new text is spoken.
  */
 export function ErrorBanner({ message, onDismiss }: { message: string | null; onDismiss: () => void }) {
   return (
@@ -12,6 +12,7 @@ export function ErrorBanner({ message, onDismiss }: { message: string | null; on
       <div role="alert" data-testid="error-line">
         {message !== null && (
           <button
+            key={message}
             type="button"
             class={styles.banner}
             data-testid="error-banner"
