@@ -22,15 +22,14 @@ export interface Commands {
   show_in_folder: { args: { path: string }; result: null };
 }
 
-export interface Events {
-  'scan-progress': string;
-  'scan-status': JobStatus;
-  'reset-status': JobStatus;
-  'thumbnail-status': JobStatus;
-}
+/** The back end's events, in the order the page subscribes to them. */
+export const EVENT_NAMES = ['scan-progress', 'scan-status', 'reset-status', 'thumbnail-status'] as const;
 
 export type CommandName = keyof Commands;
-export type EventName = keyof Events;
+export type EventName = (typeof EVENT_NAMES)[number];
+
+/** Each event's payload: the progress event carries a text, the others whether their job runs. */
+export type Events = { [K in EventName]: K extends 'scan-progress' ? string : JobStatus };
 
 export type DragDropEvent =
   | { type: 'enter'; paths: string[]; position: { x: number; y: number } }

@@ -29,7 +29,7 @@ describe('busy rule on screen', () => {
     (screen.queryByRole('button', { name: 'Generate Thumbnails' }) ?? button('Generating...')) as HTMLButtonElement;
   const reset = () => document.getElementById('reset-button') as HTMLButtonElement;
   const disabledStates = () =>
-    [button('Add Folder'), button('Re-Scan'), button('Remove'), generate(), reset(), button('Stop Scan'),
+    [button('Add Folder'), button('Re-Scan /photos'), button('Remove /photos'), generate(), reset(), button('Stop Scan'),
       button('Stop Generate'), button('Search')].map((b) => b.disabled);
 
   // Add Folder, Re-Scan, Remove, Generate, Reset, Stop Scan, Stop Generate, Search
@@ -57,7 +57,7 @@ describe('busy rule on screen', () => {
     const { host } = await renderApp();
     await emit(host, 'scan-status', { running: true });
     const zone = screen.getByTestId('drop-zone');
-    expect(zone.getAttribute('aria-disabled')).toBe('true');
+    expect(zone.dataset.busy).toBe('true');
     await act(() => {
       fireEvent.click(zone);
     });
@@ -79,7 +79,7 @@ describe('busy rule on screen', () => {
       fireEvent.click(button('Search'));
     });
     expect(button('Searching...').disabled).toBe(true);
-    expect([button('Add Folder'), button('Re-Scan'), button('Remove')].every((b) => b.disabled)).toBe(true);
+    expect([button('Add Folder'), button('Re-Scan /photos'), button('Remove /photos')].every((b) => b.disabled)).toBe(true);
     expect([button('Generate Thumbnails'), button('Reset-DB'), button('Clear')].some((b) => b.disabled)).toBe(false);
     expect(searchBox().disabled).toBe(false);
     answer.resolve([]);

@@ -1,14 +1,16 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import type { Bridge } from '../bridge';
-import { createActions } from '../store/actions';
-import { connectHost } from '../store/connectHost';
-import { createStore, useStoreState } from '../store/store';
-import { isBusy } from '../state/busyRule';
-import { RESET_TICK_MS } from '../state/resetConfirm';
-import { visibleFiles } from '../state/results';
-import { initialUiState } from '../state/uiState';
+import { createActions } from '../actions/actions';
+import { connectHost } from '../actions/connectHost';
+import { createStore, useStoreState } from '../actions/store';
+import { isBusy } from '../rules/busyRule';
+import { hasQuery } from '../rules/query';
+import { RESET_TICK_MS } from '../rules/resetConfirm';
+import { previewName, visibleFiles } from '../rules/results';
+import { initialUiState } from '../rules/uiState';
 import styles from './App.module.css';
 import { DropOverlay } from './DropOverlay';
+import { keepFocus } from './keepFocus';
 import { ArchiveSection } from './Results/ArchiveSection';
 import { FilesSection } from './Results/FilesSection';
 import { PreviewOverlay } from './Results/PreviewOverlay';
@@ -34,6 +36,8 @@ export function App({ bridge, now }: Props) {
     return connectHost(bridge, actions, window);
   }, [bridge, actions]);
 
+  useEffect(() => keepFocus(), []);
+
   // The reset countdown's clock runs only while the confirmation is armed.
   useEffect(() => {
     if (!state.resetArmed) return;
@@ -47,23 +51,29 @@ export function App({ bridge, now }: Props) {
     [state.fileResults, state.typeFilter, state.sortMode],
   );
   const busy = isBusy(state);
-  const hasQuery = state.queryText.trim() !== '';
+  const queried = hasQuery(state);
+  const previewing = state.previewImage !== null;
 
   return (
     <div class={styles.screen}>
-      <Sidebar state={state} busy={busy} actions={actions} />
+      {/* While the preview is open the rest of the screen is inert, so Tab stays in the dialog. */}
+      <Sidebar state={state} busy={busy} actions={actions} inert={previewing} />
       {state.dragHover && <DropOverlay />}
-      <main class={styles.main}>
+      <main class={styles.main} inert={previewing}>
         <SearchHeader state={state} visibleCount={visible.length} actions={actions} />
-        {!hasQuery && visible.length === 0 && (
+        {!queried && visible.length === 0 && (
           <EmptyDropZone busy={busy} dragHover={state.dragHover} onPick={actions.addFolder} />
         )}
         <FilesSection state={state} visible={visible} actions={actions} />
-        <ArchiveSection archives={state.archiveResults} hasQuery={hasQuery} />
-        {state.previewImage !== null && (
-          <PreviewOverlay image={state.previewImage} onClose={actions.closePreview} />
-        )}
+        <ArchiveSection archives={state.archiveResults} hasQuery={queried} />
       </main>
+      {state.previewImage !== null && (
+        <PreviewOverlay
+          image={state.previewImage}
+          name={previewName(state)}
+          onClose={actions.closePreview}
+        />
+      )}
     </div>
   );
 }

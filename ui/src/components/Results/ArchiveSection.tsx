@@ -16,7 +16,7 @@ export function ArchiveSection({ archives, hasQuery }: Props) {
           No archive results.
         </div>
       )}
-      <div class={styles.list} role="list">
+      <div class={styles.list} role={archives.length > 0 ? 'list' : undefined}>
         {archives.map((a) => (
           <div
             class={styles.entry}

@@ -1,7 +1,8 @@
 import { useEffect, useMemo, useRef } from 'preact/hooks';
 import type { FileSearchResult } from '../../records';
-import type { LayoutMode, SortMode, TypeFilter, UiState } from '../../state/uiState';
-import type { Actions } from '../../store/actions';
+import { hasQuery } from '../../rules/query';
+import type { LayoutMode, SortMode, TypeFilter, UiState } from '../../rules/uiState';
+import type { Actions } from '../../actions/actions';
 import styles from './FilesSection.module.css';
 import { ResultCard } from './ResultCard';
 
@@ -92,12 +93,20 @@ export function FilesSection({ state, visible, actions }: Props) {
         ))}
       </div>
       <h2 class={styles.heading}>Files</h2>
-      {state.queryText.trim() !== '' && visible.length === 0 && (
+      {hasQuery(state) && visible.length === 0 && (
         <div class={styles.note} data-testid="no-file-results">
           No file results. Try another query or scan a folder.
         </div>
       )}
-      <div class={styles.grid} ref={gridRef} data-testid="file-grid" data-layout={state.layoutMode} role="list">
+      {/* An empty list is no list to a screen reader. */}
+      <div
+        class={styles.grid}
+        ref={gridRef}
+        data-testid="file-grid"
+        data-layout={state.layoutMode}
+        data-refocus-list="search-box"
+        role={visible.length > 0 ? 'list' : undefined}
+      >
         {cards}
       </div>
     </section>

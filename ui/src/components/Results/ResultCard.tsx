@@ -1,7 +1,7 @@
 import type { JSX } from 'preact';
 import type { FileSearchResult } from '../../records';
-import { extensionLabel, formatDate, formatSize, shortenPath } from '../../state/format';
-import type { Actions } from '../../store/actions';
+import { extensionLabel, formatDate, formatSize, shortenPath } from '../../rules/format';
+import type { Actions } from '../../actions/actions';
 import styles from './ResultCard.module.css';
 
 interface Props {
@@ -59,7 +59,11 @@ export function ResultCard({ file, selected, actions }: Props) {
         <div class={styles.noPreview}>No Preview</div>
       )}
       <div class={styles.body}>
-        <div class={styles.name}>{file.filename}</div>
+        {/* The keyboard's way to the card: Enter and Space click it, and the click
+            (like a double-click or a context-menu request on it) reaches the card. */}
+        <button type="button" class={styles.name} aria-current={selected ? 'true' : undefined}>
+          {file.filename}
+        </button>
         <div class={styles.extension}>{extensionLabel(file.extension)}</div>
         <div class={styles.size}>{formatSize(file.size_bytes)}</div>
         <div class={styles.date}>{formatDate(file.modified_at)}</div>
@@ -77,6 +81,7 @@ export function ResultCard({ file, selected, actions }: Props) {
             onDblClick={stop}
             onPointerEnter={lightButton}
             onPointerLeave={dimButton}
+            aria-label={`Open ${file.filename}`}
           >
             Open
           </button>
@@ -90,6 +95,7 @@ export function ResultCard({ file, selected, actions }: Props) {
             onDblClick={stop}
             onPointerEnter={lightButton}
             onPointerLeave={dimButton}
+            aria-label={`Show ${file.filename} in its folder`}
           >
             Folder
           </button>

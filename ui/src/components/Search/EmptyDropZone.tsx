@@ -6,25 +6,19 @@ interface Props {
   onPick: () => void;
 }
 
-/** Invites a first folder; a click opens the folder dialog unless something runs. */
+/**
+ * Invites a first folder; a click opens the folder dialog unless something
+ * runs. It is no button: Add Folder is the keyboard's way to the same dialog.
+ */
 export function EmptyDropZone({ busy, dragHover, onPick }: Props) {
   const classes = [styles.zone, dragHover && styles.hover, busy && styles.busy].filter(Boolean).join(' ');
-  const pick = () => {
-    if (!busy) onPick();
-  };
   return (
     <div
       class={classes}
       data-testid="drop-zone"
-      role="button"
-      tabIndex={0}
-      aria-disabled={busy}
-      onClick={pick}
-      onKeyDown={(e) => {
-        if (e.key === 'Enter' || e.key === ' ') {
-          e.preventDefault();
-          pick();
-        }
+      data-busy={busy ? 'true' : 'false'}
+      onClick={() => {
+        if (!busy) onPick();
       }}
     >
       <div class={styles.title}>Drop a folder here</div>

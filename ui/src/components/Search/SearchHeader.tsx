@@ -1,7 +1,7 @@
-import { canSearch } from '../../state/busyRule';
-import { countsLine } from '../../state/format';
-import type { UiState } from '../../state/uiState';
-import type { Actions } from '../../store/actions';
+import { canSearch } from '../../rules/busyRule';
+import { countsLine } from '../../rules/format';
+import type { UiState } from '../../rules/uiState';
+import type { Actions } from '../../actions/actions';
 import { ErrorBanner } from './ErrorBanner';
 import styles from './SearchHeader.module.css';
 
@@ -19,6 +19,7 @@ export function SearchHeader({ state, visibleCount, actions }: Props) {
       <div class={styles.row}>
         <input
           type="text"
+          id="search-box"
           class={styles.search}
           aria-label="Search"
           placeholder="Search files, paths, archives..."
@@ -36,6 +37,7 @@ export function SearchHeader({ state, visibleCount, actions }: Props) {
           type="button"
           class={styles.searchButton}
           disabled={!canSearch(state)}
+          data-refocus="search-box"
           onClick={() => void actions.runSearch()}
         >
           {state.searching ? 'Searching...' : 'Search'}
@@ -44,7 +46,7 @@ export function SearchHeader({ state, visibleCount, actions }: Props) {
       <div class={styles.counts} data-testid="counts" aria-live="polite">
         {countsLine(visibleCount, state.archiveResults.length)}
       </div>
-      {state.errorMessage !== null && <ErrorBanner message={state.errorMessage} onDismiss={actions.dismissError} />}
+      <ErrorBanner message={state.errorMessage} onDismiss={actions.dismissError} />
     </header>
   );
 }

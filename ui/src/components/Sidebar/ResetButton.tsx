@@ -1,6 +1,6 @@
-import { canStartJob } from '../../state/busyRule';
-import { resetLabel } from '../../state/resetConfirm';
-import type { UiState } from '../../state/uiState';
+import { canStartJob } from '../../rules/busyRule';
+import { resetLabel } from '../../rules/resetConfirm';
+import type { UiState } from '../../rules/uiState';
 import styles from './ResetButton.module.css';
 
 interface Props {

@@ -1,6 +1,6 @@
-import { canStartJob, canStopGenerate, canStopScan } from '../../state/busyRule';
-import type { UiState } from '../../state/uiState';
-import type { Actions } from '../../store/actions';
+import { canStartJob, canStopGenerate, canStopScan } from '../../rules/busyRule';
+import type { UiState } from '../../rules/uiState';
+import type { Actions } from '../../actions/actions';
 import { FolderList } from './FolderList';
 import { ResetButton } from './ResetButton';
 import styles from './Sidebar.module.css';
@@ -10,33 +10,57 @@ interface Props {
   state: UiState;
   busy: boolean;
   actions: Actions;
+  /** Out of reach of keys and pointer while the preview is open. */
+  inert: boolean;
 }
 
 /** Folders and the long jobs: add, scan, thumbnails, reset. */
-export function Sidebar({ state, busy, actions }: Props) {
+export function Sidebar({ state, busy, actions, inert }: Props) {
   return (
-    <aside class={styles.sidebar} aria-label="Folders and jobs">
+    // Focus waits here while a focused job or folder button is disabled with
+    // nowhere enabled to go; the region is out of the Tab order.
+    <aside class={styles.sidebar} aria-label="Folders and jobs" inert={inert} tabIndex={-1} data-focus-park>
       <h1 class={styles.title}>Shelvora</h1>
-      {state.statusMessage !== '' && <StatusBanner message={state.statusMessage} />}
-      <button type="button" class={styles.addFolder} disabled={busy} onClick={actions.addFolder}>
+      <StatusBanner message={state.statusMessage} />
+      {/* Where focus goes when a focused job button disables itself: to the
+          button that stops what it started, or back once that has ended. */}
+      <button
+        type="button"
+        id="add-folder"
+        class={styles.addFolder}
+        disabled={busy}
+        data-refocus="stop-scan"
+        onClick={actions.addFolder}
+      >
         Add Folder
       </button>
-      <button type="button" class={styles.stop} disabled={!canStopScan(state)} onClick={actions.stopScan}>
+      <button
+        type="button"
+        id="stop-scan"
+        class={styles.stop}
+        disabled={!canStopScan(state)}
+        data-refocus="add-folder"
+        onClick={actions.stopScan}
+      >
         Stop Scan
       </button>
       <hr />
       <button
         type="button"
+        id="generate-thumbnails"
         class={styles.generate}
         disabled={!canStartJob(state)}
+        data-refocus="stop-generate stop-scan"
         onClick={actions.generateThumbnails}
       >
         {state.thumbnailsRunning ? 'Generating...' : 'Generate Thumbnails'}
       </button>
       <button
         type="button"
+        id="stop-generate"
         class={`${styles.stop} ${styles.stopGenerate}`}
         disabled={!canStopGenerate(state)}
+        data-refocus="generate-thumbnails"
         onClick={actions.stopGenerate}
       >
         Stop Generate

@@ -2,7 +2,7 @@
 // the back end again. The input list is never reordered.
 
 import type { FileSearchResult } from '../records';
-import type { SortMode, TypeFilter } from './uiState';
+import type { SortMode, TypeFilter, UiState } from './uiState';
 
 const IMAGE_EXTENSIONS = new Set(['png', 'jpg', 'jpeg', 'webp']);
 const VIDEO_EXTENSIONS = new Set(['mp4', 'mkv', 'webm', 'mov']);
@@ -33,4 +33,17 @@ export function visibleFiles(
   sort: SortMode,
 ): FileSearchResult[] {
   return files.filter((f) => passesTypeFilter(f, filter)).sort(COMPARE[sort]);
+}
+
+/**
+ * The name of the file the preview shows: the selected file when the preview
+ * holds its thumbnail (a right-click selects what it previews), otherwise the
+ * first file with that thumbnail; null when no listed file has it any more.
+ */
+export function previewName(state: Pick<UiState, 'fileResults' | 'selectedPath' | 'previewImage'>): string | null {
+  const { fileResults, selectedPath, previewImage } = state;
+  if (previewImage === null) return null;
+  const shown = (f: FileSearchResult) => f.thumbnail_path === previewImage;
+  const file = fileResults.find((f) => f.path === selectedPath && shown(f)) ?? fileResults.find(shown);
+  return file?.filename ?? null;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { createBridge } from '../bridge';
-import { initialUiState, type UiState } from '../state/uiState';
+import { initialUiState, type UiState } from '../rules/uiState';
 import { deferred, FakeHost, settle } from '../test/fakeHost';
 import { fileHit } from '../test/files';
 import { createActions } from './actions';

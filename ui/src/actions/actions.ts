@@ -5,11 +5,12 @@
 
 import type { Bridge, DragDropEvent, EventName, Events } from '../bridge';
 import type { FileSearchResult, FolderRecord } from '../records';
-import { canStartFolderWork, canStartJob, canStopGenerate, canStopScan } from '../state/busyRule';
-import { reduceDragDrop, reduceEvent } from '../state/events';
-import { errorText } from '../state/format';
-import { DISARMED, pressReset, tickReset } from '../state/resetConfirm';
-import type { LayoutMode, SortMode, TypeFilter } from '../state/uiState';
+import { canStartFolderWork, canStartJob, canStopGenerate, canStopScan } from '../rules/busyRule';
+import { reduceDragDrop, reduceEvent } from '../rules/events';
+import { errorText } from '../rules/format';
+import { hasQuery, searchText } from '../rules/query';
+import { DISARMED, pressReset, tickReset } from '../rules/resetConfirm';
+import type { LayoutMode, SortMode, TypeFilter } from '../rules/uiState';
 import type { Store } from './store';
 
 export interface ActionDeps {
@@ -24,7 +25,6 @@ export type Actions = ReturnType<typeof createActions>;
 export function createActions(store: Store, bridge: Bridge, deps: ActionDeps) {
   const get = store.get;
   const update = store.update;
-  const hasQuery = () => get().queryText.trim() !== '';
 
   function showError(failure: unknown): void {
     deps.logError(failure);
@@ -38,7 +38,7 @@ export function createActions(store: Store, bridge: Bridge, deps: ActionDeps) {
   }
 
   async function runSearch(): Promise<void> {
-    const query = get().queryText.trim();
+    const query = searchText(get());
     if (query === '') {
       update({ fileResults: [], archiveResults: [] });
       return;
@@ -123,7 +123,7 @@ export function createActions(store: Store, bridge: Bridge, deps: ActionDeps) {
     try {
       await bridge.callCommand('remove_folder', { id: folder.id });
       await refreshFolders();
-      if (hasQuery()) await runSearch();
+      if (hasQuery(get())) await runSearch();
     } catch (failure) {
       showError(failure);
     } finally {

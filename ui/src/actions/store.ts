@@ -3,7 +3,7 @@
 // they never need to be renewed when the state changes.
 
 import { useEffect, useState } from 'preact/hooks';
-import type { UiState } from '../state/uiState';
+import type { UiState } from '../rules/uiState';
 
 export type Patch = Partial<UiState> | ((s: UiState) => Partial<UiState>);
 

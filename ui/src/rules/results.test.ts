@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { fileHit } from '../test/files';
-import { visibleFiles } from './results';
+import { previewName, visibleFiles } from './results';
 import type { SortMode, TypeFilter } from './uiState';
 
 const files = [
@@ -46,5 +46,23 @@ describe('visibleFiles sort', () => {
     const before = hits.map((f) => f.path);
     visibleFiles(hits, 'all', 'largest');
     expect(hits.map((f) => f.path)).toEqual(before);
+  });
+});
+
+describe('previewName', () => {
+  const thumb = (n: number) => `data:image/jpeg;base64,${n}`;
+  // Two copies of one picture share a thumbnail.
+  const fileResults = [
+    fileHit({ path: '/a/copy-1.png', thumbnail_path: thumb(1) }),
+    fileHit({ path: '/b/copy-2.png', thumbnail_path: thumb(1) }),
+    fileHit({ path: '/a/other.png', thumbnail_path: thumb(2) }),
+  ];
+  it.each<[string, string | null, string | null, string | null]>([
+    ['the selected file it shows', '/b/copy-2.png', thumb(1), 'copy-2.png'],
+    ['the first file with the thumbnail when the selection shows another', '/a/other.png', thumb(1), 'copy-1.png'],
+    ['no name once no listed file has it', '/a/other.png', thumb(9), null],
+    ['no name without a preview', '/a/other.png', null, null],
+  ])('%s', (_case, selectedPath, previewImage, name) => {
+    expect(previewName({ fileResults, selectedPath, previewImage })).toBe(name);
   });
 });

@@ -2,6 +2,7 @@
 // to the screen state. Pure: the follow-up calls are returned, not made.
 
 import type { DragDropEvent, EventName, Events } from '../bridge';
+import { hasQuery } from './query';
 import type { UiState } from './uiState';
 
 export type FollowUp = 'refreshFolders' | 'runSearch';
@@ -10,8 +11,6 @@ export interface EventOutcome {
   patch: Partial<UiState>;
   followUps: FollowUp[];
 }
-
-const hasQuery = (s: UiState) => s.queryText.trim() !== '';
 
 /**
  * Applies one event against the state as it stands when the event arrives,

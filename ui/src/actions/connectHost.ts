@@ -4,10 +4,8 @@
 // in which an event is lost, and a lost "scan-status" false would leave the
 // page busy for good.
 
-import type { Bridge, EventName, Unsubscribe } from '../bridge';
+import { EVENT_NAMES, type Bridge, type Unsubscribe } from '../bridge';
 import type { Actions } from './actions';
-
-export const EVENT_NAMES: readonly EventName[] = ['scan-progress', 'scan-status', 'reset-status', 'thumbnail-status'];
 
 type HostActions = Pick<Actions, 'handleEvent' | 'handleDragDrop' | 'closePreview' | 'showError'>;
 
