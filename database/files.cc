@@ -1,5 +1,9 @@
 #include "database/files.h"
 
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
 #include "database/stored_path.h"
 
 namespace shelvora {
@@ -39,6 +43,48 @@ constexpr std::string_view kUpsertFile = R"(
             OR files.deleted IS NOT 0
         )";
 
+// Every row, in the table's own order (the cheapest full read).
+constexpr std::string_view kAllRows = R"(
+        SELECT path, size_bytes, modified_at, deleted
+        FROM files
+        )";
+
+// Whether the row holds the entry as the upsert would leave it: the upsert's WHERE
+// clause (size or time differ, or deleted is not 0) is false for it.
+bool row_is_unchanged(sqlite3_stmt* row, const FileEntry& entry) {
+  return sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
+         sqlite3_column_int64(row, 1) == static_cast<std::int64_t>(entry.size_bytes) &&
+         sqlite3_column_type(row, 2) == SQLITE_INTEGER && sqlite3_column_int64(row, 2) == entry.modified_at &&
+         sqlite3_column_type(row, 3) == SQLITE_INTEGER && sqlite3_column_int64(row, 3) == 0;
+}
+
+// Marks the entries the catalogue already holds unchanged, from one read of every
+// row looked up by path. Paths match byte for byte, as the UNIQUE index on path
+// compares them; a stored path that is not text can never match a walked one.
+Result<std::vector<bool>> find_unchanged(CatalogueConnection& db, const std::vector<FileEntry>& entries) {
+  std::vector<bool> unchanged(entries.size(), false);
+  std::unordered_map<std::string_view, std::size_t> by_path;
+  by_path.reserve(entries.size());
+  // The walk gives each path once, as it is stored.
+  for (std::size_t i = 0; i < entries.size(); ++i) by_path.emplace(entries[i].path, i);
+
+  auto rows = Statement::prepare(db, kAllRows);
+  if (!rows) return std::unexpected(rows.error());
+  while (true) {
+    auto row = rows->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    sqlite3_stmt* raw = rows->raw();
+    if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) continue;
+    const std::string_view path(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+    if (auto hit = by_path.find(path); hit != by_path.end()) {
+      unchanged[hit->second] = row_is_unchanged(raw, entries[hit->second]);
+    }
+  }
+  return unchanged;
+}
+
 // Binds the entry without copying its texts, runs the upsert and resets the
 // statement, so nothing bound outlives this call.
 Status run_upsert(Statement& upsert, const FileEntry& entry) {
@@ -65,16 +111,21 @@ Status FileUpserter::upsert(const FileEntry& entry) { return run_upsert(upsert_,
 
 // The page cache: the first indexing of a million files measured about 11 % faster
 // with 64 MiB (no gain at 300,000). Nothing else about the connection changes.
-Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db) {
+Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const std::vector<FileEntry>& entries) {
   (void)execute_statement(db, "PRAGMA cache_size = -65536");
   auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
   if (!transaction) return std::unexpected(transaction.error());
+  auto unchanged = find_unchanged(db, entries);
+  if (!unchanged) return std::unexpected(unchanged.error());
   auto upserter = FileUpserter::prepare(db);
   if (!upserter) return std::unexpected(upserter.error());
-  return IndexingPass(std::move(*transaction), std::move(*upserter));
+  return IndexingPass(std::move(*transaction), std::move(*upserter), entries, std::move(*unchanged));
 }
 
-Status IndexingPass::upsert(const FileEntry& entry) { return upserter_.upsert(entry); }
+Status IndexingPass::index(std::size_t i) {
+  if (unchanged_[i]) return {};
+  return upserter_.upsert((*entries_)[i]);
+}
 
 Status IndexingPass::commit() { return transaction_.commit(); }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "database/statement.h"
 #include "database/transaction.h"
@@ -31,21 +32,32 @@ class FileUpserter {
   Statement upsert_;
 };
 
-// The scan's indexing pass: one deferred transaction, under a larger page cache,
-// over one FileUpserter. Whatever ends the pass before commit() rolls it back.
+// The scan's indexing pass over the walked entries: one deferred transaction, under a
+// larger page cache, over one FileUpserter. Whatever ends the pass before commit()
+// rolls it back. The entries must outlive the pass.
 class IndexingPass {
  public:
-  static Result<IndexingPass> begin(CatalogueConnection& db);
-  Status upsert(const FileEntry& entry);
+  // Begins the transaction and reads the catalogue's rows once, inside it, to learn
+  // which entries it already holds unchanged.
+  static Result<IndexingPass> begin(CatalogueConnection& db, const std::vector<FileEntry>& entries);
+  // Upserts entries[i]. An entry whose row the upsert would leave unwritten (same
+  // size and time, not deleted) is not sent to SQLite at all: the outcome is the same.
+  Status index(std::size_t i);
   Status commit();
 
  private:
-  IndexingPass(Transaction transaction, FileUpserter upserter)
-      : upserter_(std::move(upserter)), transaction_(std::move(transaction)) {}
+  IndexingPass(Transaction transaction, FileUpserter upserter, const std::vector<FileEntry>& entries,
+               std::vector<bool> unchanged)
+      : upserter_(std::move(upserter)),
+        transaction_(std::move(transaction)),
+        entries_(&entries),
+        unchanged_(std::move(unchanged)) {}
   // Members go in reverse order: the transaction ends (a rollback unless committed)
   // while the statement, reset after every run, is still prepared; it goes last.
   FileUpserter upserter_;
   Transaction transaction_;
+  const std::vector<FileEntry>* entries_;
+  std::vector<bool> unchanged_;  // by entry index
 };
 
 // One upsert on its own, inside the caller's transaction if any; the statement is

@@ -41,6 +41,9 @@ class Statement {
   // Clears the statement and its bindings for another run with new values.
   void reset();
 
+  // For the store's own hot loops that read columns without copying them.
+  sqlite3_stmt* raw() const { return stmt_.get(); }
+
   // Column readers: the stored value must have the expected storage class.
   Result<std::int64_t> read_int64(int index) const;
   Result<std::string> read_text(int index) const;

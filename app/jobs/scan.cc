@@ -14,7 +14,7 @@ namespace {
 // indexed before the stop is still committed.
 Result<bool> index_entries(CatalogueConnection& db, EventSink& sink, const std::atomic<bool>& stop_requested,
                            const std::vector<FileEntry>& entries) {
-  auto pass = IndexingPass::begin(db);
+  auto pass = IndexingPass::begin(db, entries);
   if (!pass) return std::unexpected(pass.error());
   const std::size_t n = entries.size();
   bool stopped = false;
@@ -23,7 +23,7 @@ Result<bool> index_entries(CatalogueConnection& db, EventSink& sink, const std::
       stopped = true;
       break;
     }
-    if (auto written = pass->upsert(entries[i - 1]); !written) return std::unexpected(written.error());
+    if (auto written = pass->index(i - 1); !written) return std::unexpected(written.error());
     if (reports_indexing_progress(i, n)) {
       auto sent = emit_progress(sink, "Indexed " + std::to_string(i) + " / " + std::to_string(n));
       if (!sent) return std::unexpected(sent.error());
