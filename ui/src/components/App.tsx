@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Bridge } from '../bridge';
 import { createActions } from '../store/actions';
 import { connectHost } from '../store/connectHost';
@@ -12,6 +12,7 @@ import { DropOverlay } from './DropOverlay';
 import { ArchiveSection } from './Results/ArchiveSection';
 import { FilesSection } from './Results/FilesSection';
 import { PreviewOverlay } from './Results/PreviewOverlay';
+import { useScrollPaddingBelowHeader } from './scrollPadding';
 import { EmptyDropZone } from './Search/EmptyDropZone';
 import { SearchHeader } from './Search/SearchHeader';
 import { Sidebar } from './Sidebar/Sidebar';
@@ -28,6 +29,8 @@ export function App({ bridge, now }: Props) {
     createActions(store, bridge, { now, logError: (failure) => console.error(failure) }),
   );
   const state = useStoreState(store);
+  const mainRef = useRef<HTMLElement>(null);
+  useScrollPaddingBelowHeader(mainRef);
 
   useEffect(() => {
     actions.refreshFolders().catch(actions.showError);
@@ -53,7 +56,7 @@ export function App({ bridge, now }: Props) {
     <div class={styles.screen}>
       <Sidebar state={state} busy={busy} actions={actions} />
       {state.dragHover && <DropOverlay />}
-      <main class={styles.main}>
+      <main class={styles.main} ref={mainRef}>
         <SearchHeader state={state} visibleCount={visible.length} actions={actions} />
         {!hasQuery && visible.length === 0 && (
           <EmptyDropZone busy={busy} dragHover={state.dragHover} onPick={actions.addFolder} />
