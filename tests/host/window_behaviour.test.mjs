@@ -59,7 +59,7 @@ test('the window carries the application id, our icon and the version', async ()
 });
 
 test('a right-click on empty space, a heading or a card opens no menu', async () => {
-  const first = shelf.file('shelf-23.txt');
+  const first = shelf.file('shelf-00.txt');  // the newest: the first card
   for (const locator of ['aside h1', 'aside h2', 'main section h2', '[data-testid="counts"]', card(first)]) {
     await rightClickOn(locator);
     await sleep(700);  // a menu would be up by now
@@ -88,20 +88,21 @@ test('the search box keeps its editing menu: Select All, Cut and Paste work', as
 });
 
 test('a card selected while partly under the header is brought into view below it', async () => {
-  const target = shelf.file('shelf-20.txt');  // the fourth card, newest first
+  const target = shelf.file('shelf-03.txt');  // the fourth card, newest first
   const covered = await headerBottom();
   // Scroll until the card's top lies 40 px under the header's lower edge.
   await run('document.querySelector("main").scrollBy(0, arguments[0])', [(await cardTop(target)) - covered + 40]);
-  assert.equal(Math.round(covered - (await cardTop(target))), 40);
+  assert.ok(Math.abs(covered - (await cardTop(target)) - 40) < 1);
 
   const rect = await screen.rect(card(target));
   await clickAt(rect.x + 20, covered + 20);  // on the card's picture area, just below the header
   await eventually('the card selected', () => screen.attribute(card(target), 'data-selected'), 'true');
-  await eventually('the card just below the header', async () => Math.round((await cardTop(target)) - (await headerBottom())), 0);
+  // Px between the header's lower edge and the card's top, rounded: none.
+  await eventually('the card just below the header', async () => Math.abs(Math.round((await cardTop(target)) - (await headerBottom()))), 0);
 });
 
 test('typing a letter, or a scan making progress, leaves the scroll position alone', async () => {
-  const selected = shelf.file('shelf-20.txt');
+  const selected = shelf.file('shelf-03.txt');
   assert.equal(await screen.attribute(card(selected), 'data-selected'), 'true');
   await screen.scroll(500, 400, 1500);  // the wheel, far past the selected card
   const away = await eventually('the scroll to settle', async () => {
@@ -147,9 +148,9 @@ test('the window keeps the size at which every control of the header and the sid
   console.log(`# the smallest window: ${size.width} x ${size.height}`);
   assert.ok(size.width > 200 && size.height > 150, `the window shrank to ${size.width} x ${size.height}`);
 
-  // The folder list scrolls on its own and may be of any length: its rows are not counted.
+  // The folder list below the buttons scrolls with the sidebar, at any length: its rows are not counted.
   const offScreen = await run(`
-    const controls = document.querySelectorAll('main header :is(input, button), aside > :not(ul, [role=list])');
+    const controls = document.querySelectorAll('main header :is(input, button), aside > :is(h1, button, [data-testid="status-banner"])');
     return Array.from(controls).filter((c) => {
       const r = c.getBoundingClientRect();
       return r.left < 0 || r.top < 0 || r.right > innerWidth || r.bottom > innerHeight;

@@ -6,9 +6,13 @@
 namespace {
 
 // The smallest window at which every control of the search header and of the
-// sidebar is still on screen (measured in the window test).
-constexpr int kMinimumWidth = 0;
-constexpr int kMinimumHeight = 0;
+// sidebar is still on screen, measured in the window: the search box does not
+// shrink below its own width, which puts the Search button's right edge at
+// 683 px; the sidebar's last button (Reset-DB) ends at 494 px under a one-line
+// status text, 510 px under a two-line one, then the sidebar's 20 px padding.
+// The folder list below scrolls with the sidebar.
+constexpr int kMinimumWidth = 690;
+constexpr int kMinimumHeight = 530;
 
 }  // namespace
 

@@ -12,7 +12,7 @@ import { DropOverlay } from './DropOverlay';
 import { ArchiveSection } from './Results/ArchiveSection';
 import { FilesSection } from './Results/FilesSection';
 import { PreviewOverlay } from './Results/PreviewOverlay';
-import { useScrollPaddingBelowHeader } from './scrollPadding';
+import { useScrollMarginBelowHeader } from './scrollMargin';
 import { EmptyDropZone } from './Search/EmptyDropZone';
 import { SearchHeader } from './Search/SearchHeader';
 import { Sidebar } from './Sidebar/Sidebar';
@@ -30,7 +30,7 @@ export function App({ bridge, now }: Props) {
   );
   const state = useStoreState(store);
   const mainRef = useRef<HTMLElement>(null);
-  useScrollPaddingBelowHeader(mainRef);
+  useScrollMarginBelowHeader(mainRef);
 
   useEffect(() => {
     actions.refreshFolders().catch(actions.showError);
