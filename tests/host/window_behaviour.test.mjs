@@ -97,6 +97,7 @@ test('a card selected while partly under the header is brought into view below i
   const rect = await screen.rect(card(target));
   await clickAt(rect.x + 20, covered + 20);  // on the card's picture area, just below the header
   await eventually('the card selected', () => screen.attribute(card(target), 'data-selected'), 'true');
+  xdotool('mousemove', 50, 500);  // off the card, which rises 2 px under the pointer
   // Px between the header's lower edge and the card's top, rounded: none.
   await eventually('the card just below the header', async () => Math.abs(Math.round((await cardTop(target)) - (await headerBottom()))), 0);
 });
