@@ -37,10 +37,29 @@ add_custom_command(
   DEPENDS ${window_dir}/host.gresource.xml ${window_dir}/bridge.js
   VERBATIM)
 
+# The window's icon: some of the PNG renderings made by packaging/icons.cmake.
+set(window_icon_sizes 16 32 48 64 128)
+set(icon_files)
+set(icon_pngs)
+foreach(size IN LISTS window_icon_sizes)
+  string(APPEND icon_files "    <file>${size}.png</file>\n")
+  list(APPEND icon_pngs ${SHELVORA_ICON_DIR}/${size}.png)
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/icon.gresource.xml CONTENT
+  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n  <gresource prefix=\"/com/shelvora/app/icons\">\n${icon_files}  </gresource>\n</gresources>\n")
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/icon_resource.c
+  COMMAND ${GLIB_COMPILE_RESOURCES} --generate-source --manual-register --c-name shelvora_icon
+          --sourcedir=${SHELVORA_ICON_DIR} --target=${CMAKE_CURRENT_BINARY_DIR}/icon_resource.c
+          ${CMAKE_CURRENT_BINARY_DIR}/icon.gresource.xml
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/icon.gresource.xml ${icon_pngs} shelvora-icons
+  VERBATIM)
+
 # Generated data: built without our warning flags.
 add_library(shelvora_window_resources OBJECT
   ${CMAKE_CURRENT_BINARY_DIR}/page_resource.c
-  ${CMAKE_CURRENT_BINARY_DIR}/host_resource.c)
+  ${CMAKE_CURRENT_BINARY_DIR}/host_resource.c
+  ${CMAKE_CURRENT_BINARY_DIR}/icon_resource.c)
 target_link_libraries(shelvora_window_resources PRIVATE PkgConfig::WEBKIT)
 
 # Window parts that know no WebKit: page lookup, the command queue, the event script.
@@ -59,8 +78,12 @@ add_library(shelvora_window STATIC
   ${window_dir}/drop_target.cc
   ${window_dir}/page_confinement.cc
   ${window_dir}/window_desktop.cc
+  ${window_dir}/context_menu.cc
+  ${window_dir}/window_icon.cc
   ${window_dir}/main_window.cc)
 target_include_directories(shelvora_window PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(shelvora_window PUBLIC
+  SHELVORA_APP_ID="${SHELVORA_APP_ID}" SHELVORA_VERSION="${PROJECT_VERSION}")
 target_link_libraries(shelvora_window
   PUBLIC shelvora_window_logic shelvora_app shelvora_desktop_gio PkgConfig::WEBKIT Threads::Threads
   PRIVATE shelvora_warnings)

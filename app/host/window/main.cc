@@ -22,6 +22,7 @@
 #include "app/host/window/page_origin.h"
 #include "app/host/window/window_desktop.h"
 #include "app/host/window/window_event_sink.h"
+#include "app/host/window/window_icon.h"
 
 #ifdef SHELVORA_AUTOMATION
 #include "app/host/window/automation.h"
@@ -42,10 +43,14 @@ int stop_start_up(const std::string& text) {
 }  // namespace
 
 int main() {
-  g_set_prgname("com.shelvora.app");  // the window's class, matching the desktop entry
+  // The desktop finds the menu entry and the icon by this name: the window's
+  // class (both halves), and the application id GTK gives the compositor.
+  g_set_prgname(SHELVORA_APP_ID);
   g_set_application_name("Shelvora");
   // GTK is not shown the command line: the program takes no arguments.
   if (!gtk_init_check(nullptr, nullptr)) return stop_start_up("cannot open the display");
+  gdk_set_program_class(SHELVORA_APP_ID);
+  set_default_window_icon();
   register_embedded_files();
 
   Result<MainWindow> created = create_main_window(kAutomation);

@@ -1,8 +1,22 @@
 #include "app/host/window/main_window.h"
 
+#include "app/host/window/context_menu.h"
 #include "app/host/window/page_scheme.h"
 
 namespace shelvora {
+
+namespace {
+
+// The smallest window at which every control of the search header and of the
+// sidebar is still on screen, measured in the window: the search box does not
+// shrink below its own width, which puts the Search button's right edge at
+// 683 px; the sidebar's last button (Reset-DB) ends at 494 px under a one-line
+// status text, 510 px under a two-line one, then the sidebar's 20 px padding.
+// The folder list below scrolls with the sidebar.
+constexpr int kMinimumWidth = 690;
+constexpr int kMinimumHeight = 530;
+
+}  // namespace
 
 Result<MainWindow> create_main_window(bool controlled_by_automation) {
   // Ephemeral: WebKit keeps its caches and storage in memory and writes nothing
@@ -13,6 +27,7 @@ Result<MainWindow> create_main_window(bool controlled_by_automation) {
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_user_agent_with_application_details(settings, "Shelvora", SHELVORA_VERSION);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* view = static_cast<WebKitWebView*>(
@@ -23,12 +38,17 @@ Result<MainWindow> create_main_window(bool controlled_by_automation) {
   g_object_unref(settings);
   g_object_unref(context);
   if (!view) return fail("could not create the web view");
+  limit_context_menu(view);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!window) return fail("could not create the window");
   gtk_window_set_title(GTK_WINDOW(window), "Shelvora");
   gtk_window_set_role(GTK_WINDOW(window), "main");
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  GdkGeometry minimum{};
+  minimum.min_width = kMinimumWidth;
+  minimum.min_height = kMinimumHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   // window.close() from the page, and a WebDriver session ending, close the view;

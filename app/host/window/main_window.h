@@ -1,6 +1,7 @@
 #pragma once
-// The window "main": one top-level GTK window, titled "Shelvora", 800 x 600,
-// whose whole content is one web view. Main thread only.
+// The window "main": one top-level GTK window, titled "Shelvora", 800 x 600 at
+// first and never smaller than its controls need, whose whole content is one web
+// view without the browser's context menu. Main thread only.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -164,6 +164,45 @@ describe('results view', () => {
     ]);
   });
 
+  it('brings the selected card into view when the selection or the list changes, not on other redraws', async () => {
+    const scrolledTo: string[] = [];
+    const original = Element.prototype.scrollIntoView;
+    Element.prototype.scrollIntoView = function (this: HTMLElement) {
+      scrolledTo.push(this.dataset.path ?? '');
+    };
+    try {
+      const host = new FakeHost().answer('search_files', () => [
+        fileHit({ path: '/a/one.txt' }),
+        fileHit({ path: '/a/two.txt' }),
+      ]);
+      await renderApp(host);
+      type('a');
+      await act(async () => {
+        fireEvent.click(button('Search'));
+        await settle();
+      });
+      await act(() => {
+        fireEvent.click(screen.getAllByTestId('file-card')[1]);
+      });
+      expect(scrolledTo).toEqual(['/a/two.txt']);
+
+      // A typed letter and a scan's progress redraw the screen but leave the scrolling to the user.
+      type('ab');
+      await emit(host, 'scan-progress', 'Found 10 files');
+      await act(settle);
+      expect(scrolledTo).toEqual(['/a/two.txt']);
+
+      // A new list of results: the selected card is found again.
+      await act(async () => {
+        fireEvent.click(button('Search'));
+        await settle();
+      });
+      expect(scrolledTo).toEqual(['/a/two.txt', '/a/two.txt']);
+    } finally {
+      Element.prototype.scrollIntoView = original;
+    }
+  });
+
   it('right-click selects, previews a thumbnail, and Escape closes the preview', async () => {
     const thumb = 'data:image/jpeg;base64,AA==';
     const host = new FakeHost().answer('search_files', () => [

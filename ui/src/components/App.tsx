@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Bridge } from '../bridge';
 import { createActions } from '../actions/actions';
 import { connectHost } from '../actions/connectHost';
@@ -14,6 +14,7 @@ import { keepFocus } from './keepFocus';
 import { ArchiveSection } from './Results/ArchiveSection';
 import { FilesSection } from './Results/FilesSection';
 import { PreviewOverlay } from './Results/PreviewOverlay';
+import { useScrollMarginBelowHeader } from './scrollMargin';
 import { EmptyDropZone } from './Search/EmptyDropZone';
 import { SearchHeader } from './Search/SearchHeader';
 import { Sidebar } from './Sidebar/Sidebar';
@@ -30,6 +31,8 @@ export function App({ bridge, now }: Props) {
     createActions(store, bridge, { now, logError: (failure) => console.error(failure) }),
   );
   const state = useStoreState(store);
+  const mainRef = useRef<HTMLElement>(null);
+  useScrollMarginBelowHeader(mainRef);
 
   useEffect(() => {
     actions.refreshFolders().catch(actions.showError);
@@ -59,7 +62,7 @@ export function App({ bridge, now }: Props) {
       {/* While the preview is open the rest of the screen is inert, so Tab stays in the dialog. */}
       <Sidebar state={state} busy={busy} actions={actions} inert={previewing} />
       {state.dragHover && <DropOverlay />}
-      <main class={styles.main} inert={previewing}>
+      <main class={styles.main} inert={previewing} ref={mainRef}>
         <SearchHeader state={state} visibleCount={visible.length} actions={actions} />
         {!queried && visible.length === 0 && (
           <EmptyDropZone busy={busy} dragHover={state.dragHover} onPick={actions.addFolder} />

@@ -42,7 +42,9 @@ export function FilesSection({ state, visible, actions }: Props) {
     [visible, selectedPath, actions],
   );
 
-  // After every redraw the selected card is brought into view with the least movement.
+  // The selected card is brought into view with the least movement when the
+  // selection or the list of cards changes; not on other redraws (a typed
+  // letter, a scan's progress), which would fight the user's own scrolling.
   useEffect(() => {
     if (selectedPath === null || !gridRef.current) return;
     for (const card of Array.from(gridRef.current.children) as HTMLElement[]) {
@@ -51,7 +53,7 @@ export function FilesSection({ state, visible, actions }: Props) {
         return;
       }
     }
-  });
+  }, [selectedPath, visible]);
 
   return (
     <section class={styles.section} aria-label="Files">
