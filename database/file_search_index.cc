@@ -1,7 +1,6 @@
 #include "database/file_search_index.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 #include "database/like_pattern.h"
@@ -105,14 +104,32 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
     if (p.folder[row] & kWhole) return p.whole[p.folder[row] & ~kWhole].filename;
     return std::string_view(p.names).substr(p.name_start[row], p.name_start[row + 1] - p.name_start[row] - 1);
   };
-  std::vector<std::uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (p.modified[a] != p.modified[b]) return p.modified[a] > p.modified[b];
-    const int names = filename(a).compare(filename(b));  // byte order, as SQLite's BINARY collation
-    if (names != 0) return names < 0;
-    return p.ids[a] < p.ids[b];
+  // Sorted on a compact key first (newest first, then row id); rows of equal time are
+  // then put in name order, id still breaking ties.
+  struct Key {
+    std::int64_t modified;
+    std::int64_t id;
+    std::uint32_t row;
+  };
+  std::vector<Key> keys(n);
+  for (std::uint32_t row = 0; row < n; ++row) keys[row] = Key{p.modified[row], p.ids[row], row};
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.modified != b.modified ? a.modified > b.modified : a.id < b.id;
   });
+  for (std::size_t from = 0; from < n;) {
+    std::size_t to = from + 1;
+    while (to < n && keys[to].modified == keys[from].modified) ++to;
+    if (to - from > 1) {
+      std::stable_sort(keys.begin() + static_cast<std::ptrdiff_t>(from), keys.begin() + static_cast<std::ptrdiff_t>(to),
+                       [&](const Key& a, const Key& b) {
+                         return filename(a.row) < filename(b.row);
+                       });  // byte order, as SQLite's BINARY collation
+    }
+    from = to;
+  }
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].row;
+  keys = {};
 
   index.ids_.reserve(n);
   index.folder_.reserve(n);

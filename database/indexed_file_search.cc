@@ -1,9 +1,12 @@
 #include "database/indexed_file_search.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
 
 #include "base/unicode_text.h"
 #include "database/file_search_index.h"
@@ -45,13 +48,20 @@ struct Reader {
   std::optional<std::int64_t> built_at;  // data version the index reflects
   FileSearchIndex index;
   FileSearchIndexFigures figures;
+  // A thread builds the next index on db: until it ends nothing else touches db or
+  // index, and the statement answers in the index's place.
+  bool building = false;
 };
 
+// The statement answers while a catalogue file at least this large is indexed on a
+// thread of its own (about 150,000 files); a smaller one is indexed before answering.
+constexpr std::size_t kBuildAsideFromBytes = 48u << 20;
+
 std::mutex reader_mutex;
-std::optional<Reader>& reader_slot() {
-  static std::optional<Reader> reader;
-  return reader;
-}
+std::condition_variable build_ended;
+std::size_t build_aside_from_bytes = kBuildAsideFromBytes;
+// Never freed while a build runs on it: the thread has no owner to join it.
+Reader* reader = nullptr;
 
 std::optional<struct stat> file_identity(const std::string& path) {
   struct stat info {};
@@ -71,21 +81,24 @@ Result<CatalogueConnection> open_reader(const std::string& path) {
 }
 
 // The reader for the file db is connected to; a new one when the file is another (a
-// different catalogue, or the file replaced on disk).
-Reader* reader_for(CatalogueConnection& db) {
+// different catalogue, or the file replaced on disk). Nothing while the current one
+// is building for another file.
+Reader* reader_for(CatalogueConnection& db, off_t& file_bytes) {
   const char* name = sqlite3_db_filename(db.get(), "main");
   const std::string path = name ? name : "";
   const auto identity = file_identity(path);
   if (!identity) return nullptr;
-  std::optional<Reader>& reader = reader_slot();
+  file_bytes = identity->st_size;
   if (reader && reader->path == path && reader->device == identity->st_dev && reader->inode == identity->st_ino) {
-    return &*reader;
+    return reader;
   }
-  reader.reset();
+  if (reader && reader->building) return nullptr;
+  delete reader;
+  reader = nullptr;
   auto connection = open_reader(path);
   if (!connection) return nullptr;
-  reader.emplace(Reader{std::move(*connection), path, identity->st_dev, identity->st_ino, std::nullopt, {}, {}});
-  return &*reader;
+  reader = new Reader{std::move(*connection), path, identity->st_dev, identity->st_ino, std::nullopt, {}, {}, false};
+  return reader;
 }
 
 Result<std::int64_t> data_version(CatalogueConnection& db) {
@@ -101,13 +114,12 @@ std::string_view column_text(sqlite3_stmt* stmt, int index) {
   return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))) : "";
 }
 
-// Reads every present row into a new index.
-Status rebuild(Reader& reader) {
-  const auto start = std::chrono::steady_clock::now();
+// Reads every present row into a new index, inside the caller's read transaction.
+Result<FileSearchIndex> read_index(CatalogueConnection& db) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v3(reader.db.get(), kPresentRows.data(), static_cast<int>(kPresentRows.size()), 0, &raw,
-                         nullptr) != SQLITE_OK) {
-    return std::unexpected(sqlite_error(reader.db.get()));
+  if (sqlite3_prepare_v3(db.get(), kPresentRows.data(), static_cast<int>(kPresentRows.size()), 0, &raw, nullptr) !=
+      SQLITE_OK) {
+    return std::unexpected(sqlite_error(db.get()));
   }
   const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
   FileSearchIndex::Builder builder;
@@ -124,15 +136,52 @@ Status rebuild(Reader& reader) {
                            extension_type == SQLITE_NULL ? std::nullopt : std::optional(column_text(raw, 3)),
                            sqlite3_column_int64(raw, 4)});
   }
-  if (rc != SQLITE_DONE) return std::unexpected(sqlite_error(reader.db.get()));
-  reader.index = builder.finish();
-  reader.figures.built = true;
-  reader.figures.usable = reader.index.usable();
-  reader.figures.rows = reader.index.row_count();
-  reader.figures.memory_bytes = reader.index.memory_bytes();
-  reader.figures.last_build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ++reader.figures.builds;
-  return {};
+  if (rc != SQLITE_DONE) return std::unexpected(sqlite_error(db.get()));
+  return builder.finish();
+}
+
+struct Built {
+  std::int64_t version;
+  FileSearchIndex index;
+  double seconds;
+};
+
+// One read transaction: the version and the rows it read belong to one committed state.
+Result<Built> build(CatalogueConnection& db) {
+  const auto start = std::chrono::steady_clock::now();
+  auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
+  if (!transaction) return std::unexpected(transaction.error());
+  auto version = data_version(db);
+  if (!version) return std::unexpected(version.error());
+  auto index = read_index(db);
+  if (!index) return std::unexpected(index.error());
+  (void)transaction->commit();
+  return Built{*version, std::move(*index),
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+// Called with reader_mutex held.
+void take(Reader& r, Result<Built> built) {
+  if (!built) {
+    r.built_at.reset();
+    return;
+  }
+  r.index = std::move(built->index);
+  r.built_at = built->version;
+  r.figures.built = true;
+  r.figures.usable = r.index.usable();
+  r.figures.rows = r.index.row_count();
+  r.figures.memory_bytes = r.index.memory_bytes();
+  r.figures.last_build_seconds = built->seconds;
+  ++r.figures.builds;
+}
+
+void build_aside(Reader* r) {
+  Result<Built> built = build(r->db);
+  const std::lock_guard lock(reader_mutex);
+  take(*r, std::move(built));
+  r->building = false;
+  build_ended.notify_all();
 }
 
 Result<std::vector<FileSearchResult>> read_hits(CatalogueConnection& db, const std::vector<std::int64_t>& ids) {
@@ -153,31 +202,49 @@ Result<std::vector<FileSearchResult>> read_hits(CatalogueConnection& db, const s
   return hits;
 }
 
-Result<std::vector<FileSearchResult>> search_in(Reader& reader, std::string_view query,
-                                                const std::vector<std::string>& folders) {
-  // One read transaction: the version check, a rebuild and the hits' fields all see
-  // the same committed state.
-  auto transaction = Transaction::begin(reader.db, Transaction::Kind::deferred);
-  if (!transaction) return std::unexpected(transaction.error());
-  auto version = data_version(reader.db);
+// The hits from the index, or nothing when the statement is to answer: the index
+// is being built, or the catalogue changed and a large one is now rebuilt aside.
+std::optional<Result<std::vector<FileSearchResult>>> search_in(Reader& r, off_t file_bytes, std::string_view query,
+                                                               const std::vector<std::string>& folders) {
+  if (r.building) return std::nullopt;
+  // One read transaction: the version check and the hits' fields see the same
+  // committed state as the index, or the index is built anew in it.
+  std::optional<Transaction> transaction;
+  if (auto begun = Transaction::begin(r.db, Transaction::Kind::deferred); begun) {
+    transaction.emplace(std::move(*begun));
+  } else {
+    return std::unexpected(begun.error());
+  }
+  auto version = data_version(r.db);
   if (!version) return std::unexpected(version.error());
-  if (reader.built_at != *version) {
-    reader.built_at.reset();
-    if (auto built = rebuild(reader); !built) return std::unexpected(built.error());
-    reader.built_at = *version;
+  if (r.built_at != *version) {
+    if (static_cast<std::size_t>(file_bytes) >= build_aside_from_bytes) {
+      transaction.reset();  // the read ends before the connection goes to the thread
+      r.building = true;
+      std::thread(build_aside, &r).detach();
+      return std::nullopt;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto index = read_index(r.db);
+    if (!index) {
+      r.built_at.reset();
+      return std::unexpected(index.error());
+    }
+    take(r, Built{*version, std::move(*index),
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()});
   }
   const std::string q = prepare_search_text(query);
-  if (!reader.index.usable() || !FileSearchIndex::serves(q)) {
-    auto hits = search_files(reader.db, query, folders);
+  if (!r.index.usable() || !FileSearchIndex::serves(q)) {
+    auto hits = search_files(r.db, query, folders);
     if (hits) (void)transaction->commit();
     return hits;
   }
   // The statement's LIKE refuses a long pattern as soon as it meets a present row.
-  const int longest = sqlite3_limit(reader.db.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
-  if (!q.empty() && q.size() + 2 > static_cast<std::size_t>(longest) && reader.index.row_count() > 0) {
+  const int longest = sqlite3_limit(r.db.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+  if (!q.empty() && q.size() + 2 > static_cast<std::size_t>(longest) && r.index.row_count() > 0) {
     return fail("LIKE or GLOB pattern too complex");
   }
-  auto hits = read_hits(reader.db, reader.index.find(q, folders, kHitLimit));
+  auto hits = read_hits(r.db, r.index.find(q, folders, kHitLimit));
   if (hits) (void)transaction->commit();
   return hits;
 }
@@ -186,16 +253,29 @@ Result<std::vector<FileSearchResult>> search_in(Reader& reader, std::string_view
 
 Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& db, std::string_view query,
                                                            const std::vector<std::string>& folders) {
-  const std::lock_guard lock(reader_mutex);
-  Reader* reader = reader_for(db);
-  if (!reader) return search_files(db, query, folders);  // no file of its own to watch (or open)
-  return search_in(*reader, query, folders);
+  {
+    const std::lock_guard lock(reader_mutex);
+    off_t file_bytes = 0;
+    if (Reader* r = reader_for(db, file_bytes)) {
+      if (auto hits = search_in(*r, file_bytes, query, folders)) return std::move(*hits);
+    }
+  }
+  return search_files(db, query, folders);
 }
 
 FileSearchIndexFigures file_search_index_figures() {
   const std::lock_guard lock(reader_mutex);
-  const std::optional<Reader>& reader = reader_slot();
   return reader ? reader->figures : FileSearchIndexFigures{};
+}
+
+void wait_for_file_search_index() {
+  std::unique_lock lock(reader_mutex);
+  build_ended.wait(lock, [] { return !reader || !reader->building; });
+}
+
+std::size_t build_file_search_index_aside_from(std::size_t bytes) {
+  const std::lock_guard lock(reader_mutex);
+  return std::exchange(build_aside_from_bytes, bytes);
 }
 
 }  // namespace shelvora

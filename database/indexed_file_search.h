@@ -2,7 +2,8 @@
 // search_files answered from an index the process keeps in memory, built at the
 // first search and rebuilt whenever the catalogue changed since: by a job of this
 // process or by another process writing the same file. Shared by every command of
-// the process, safe to call from any thread.
+// the process, safe to call from any thread. A large catalogue is indexed on a
+// thread of its own while the statement answers, so no search waits for a build.
 
 #include <cstddef>
 #include <string_view>
@@ -27,5 +28,11 @@ struct FileSearchIndexFigures {
   int builds = 0;                 // since the process started
 };
 FileSearchIndexFigures file_search_index_figures();
+
+// Returns once no index is being built aside (for tests and the benchmark).
+void wait_for_file_search_index();
+// Catalogue files of at least this many bytes are indexed aside (for tests); gives
+// the size it replaces.
+std::size_t build_file_search_index_aside_from(std::size_t bytes);
 
 }  // namespace shelvora

@@ -1,5 +1,6 @@
 #include "database/like_pattern.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -81,6 +82,8 @@ bool like_matches(std::string_view pattern, std::string_view text) {
 }
 
 bool is_plain_like_text(std::string_view text) {
+  // Most names are ASCII: then only a NUL can spoil them.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && static_cast<Byte>(c) < 0x80; })) return true;
   if (text.find('\0') != std::string_view::npos) return false;
   if (text.find("\xEF\xBF\xBE") != std::string_view::npos || text.find("\xEF\xBF\xBF") != std::string_view::npos) {
     return false;

@@ -207,11 +207,16 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
     print_query_plan(db, "no folder", build_file_search("img", {}));
     print_query_plan(db, "folders", build_file_search("img", folders));
     const double files_mib = table_mib(db, "files");
+    // The first search opens the index's connection, finds no index and answers with
+    // the statement while a thread builds the index.
     measure(first_search, [&](CatalogueConnection& c) {
       return std::int64_t(checked(search_files_indexed(c, "img", {}), "index").size());
     });
+    Stopwatch build_wait;
+    wait_for_file_search_index();
+    const double waited = build_wait.seconds();
     const FileSearchIndexFigures figures = file_search_index_figures();
-    if (!figures.usable) die("the index did not take the catalogue");
+    if (!figures.usable || figures.builds != 1) die("the index did not take the catalogue");
     const double per_row = double(figures.memory_bytes) / double(figures.rows);
     std::printf(
         "  index: %s rows, %s MiB held, %s bytes per row = %s MiB per 1M files (the files table: %s MiB per 1M)\n",
@@ -219,10 +224,10 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
         fixed(per_row, 1).c_str(), fixed(per_row * 1e6 / 1048576.0, 1).c_str(),
         files_mib < 0 ? "?" : fixed(files_mib * 1e6 / n, 1).c_str());
     std::printf(
-        "  first search (opens the index's connection, reads and orders every row): %s s, of which the build "
-        "%s s; %s\n",
+        "  first search: %s s (the statement answers); the index built aside in %s s (read in one transaction "
+        "and ordered), ready %s s after the answer; %s\n",
         fixed(first_search.wall.seconds[0], 3).c_str(), fixed(figures.last_build_seconds, 3).c_str(),
-        first_search.wall.peak().c_str());
+        fixed(waited, 3).c_str(), first_search.wall.peak().c_str());
 
     // Every way gives the same hits on this catalogue.
     for (const SearchCase& c : kSearchCases) {
@@ -239,6 +244,7 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
   }
 
   Timed floor, after_commit;
+  std::vector<double> rebuild;
   std::map<std::string, Timed> searches, parts;
   std::map<std::string, std::vector<double>> grep;
   for (int run = 1; run <= o.runs; ++run) {
@@ -246,13 +252,16 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
     measure(floor,
             [](CatalogueConnection& db) { return checked(read_every_row(db, kSearchColumnsRead), "plain read"); });
     {
-      // A commit by another connection: the next search rebuilds the index.
+      // A commit by another connection (one that changes a value: SQLite writes
+      // nothing for an update to the same value): the next search rebuilds the index.
       auto db = open_catalogue();
-      execute(db, "UPDATE files SET thumbnail_failed = thumbnail_failed WHERE id = 1");
+      execute(db, "UPDATE files SET thumbnail_failed = 1 - thumbnail_failed WHERE id = 1");
     }
     measure(after_commit, [&](CatalogueConnection& db) {
       return std::int64_t(checked(search_files_indexed(db, "img", {}), "index").size());
     });
+    wait_for_file_search_index();
+    rebuild.push_back(file_search_index_figures().last_build_seconds);
     for (const SearchCase& c : kSearchCases) {
       for (bool with_folders : {false, true}) {
         const std::vector<std::string> listed = with_folders ? folders : std::vector<std::string>{};
@@ -278,7 +287,10 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
   const double f = median(floor.wall.seconds);
   rate_line("floor: plain read of the 5 columns, every row", floor.wall, n, 0,
             cpu_text(floor) + ", " + floor.wall.peak());
-  rate_line("index: first search after a commit (rebuild)", after_commit.wall, n, f, after_commit.wall.peak());
+  rate_line("index: first search after a commit (the statement answers)", after_commit.wall, n, f,
+            after_commit.wall.peak());
+  std::printf("  index rebuilt aside after that commit: median %s s, runs %s\n", fixed(median(rebuild), 3).c_str(),
+              all_runs(rebuild, 3).c_str());
   std::printf("  -- medians in ms; ratios: the index to the LOWER() statement and to grep -F -i over the paths\n");
   std::printf("  %-44s %9s %9s %9s %9s %7s %8s %9s %7s\n", "case", "LOWER()", "statement", "no name", "index", "hits",
               "ix/LOWER", "grep -F", "ix/grep");

@@ -223,4 +223,24 @@ TEST(SearchEquality, AgreeOnOddTextsAndOddRows) {
   }
 }
 
+// A large catalogue is indexed on a thread of its own: until that ends the statement
+// answers, and each answer is the same.
+TEST(SearchEquality, AgreeWhileTheIndexIsBuiltAside) {
+  const std::size_t before = build_file_search_index_aside_from(0);
+  Sandbox sandbox;
+  auto db = open_or_die();
+  Rng rng(7);
+  const std::vector<Row> rows = random_rows(rng, 1500);
+  insert_rows(db, rows);
+  for (int round = 0; round < 2; ++round) {
+    compare_searches(db, rng, rows, 5);  // the first starts the build; any may come before it ends
+    wait_for_file_search_index();
+    EXPECT_EQ(file_search_index_figures().builds, round + 1);
+    compare_searches(db, rng, rows, 40);
+    EXPECT_EQ(file_search_index_figures().builds, round + 1) << "one build per change";
+    exec_sql(db, "UPDATE files SET deleted = 1 - deleted WHERE id % 3 = 0");
+  }
+  build_file_search_index_aside_from(before);
+}
+
 }  // namespace shelvora

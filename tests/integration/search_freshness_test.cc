@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/indexed_file_search.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/sandbox.h"
@@ -14,10 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Searches twice: the second after any build the first started has ended, so that
+// the index answers it when the first came from the statement.
 std::vector<std::string> found(const TestApp& app, const std::string& query) {
-  const Json answer = Json::parse(app.call("search_files", Json{{"query", query}}.dump()));
+  const std::string args = Json{{"query", query}}.dump();
+  const std::string first = app.call("search_files", args);
+  wait_for_file_search_index();
+  EXPECT_EQ(app.call("search_files", args), first);
   std::vector<std::string> names;
-  for (const Json& hit : answer) names.push_back(hit["filename"]);
+  for (const Json& hit : Json::parse(first)) names.push_back(hit["filename"]);
   return names;
 }
 
@@ -29,7 +35,14 @@ void scan_and_wait(TestApp& app, const fs::path& folder) {
 
 }  // namespace
 
-TEST(SearchFreshness, EachSearchSeesWhatWasCommittedBeforeIt) {
+class SearchFreshness : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  void SetUp() override { before_ = build_file_search_index_aside_from(GetParam()); }
+  void TearDown() override { build_file_search_index_aside_from(before_); }
+  std::size_t before_ = 0;
+};
+
+TEST_P(SearchFreshness, EachSearchSeesWhatWasCommittedBeforeIt) {
   Sandbox sandbox;
   TestApp app;
   const fs::path root = sandbox.dir() / "photos";
@@ -56,5 +69,8 @@ TEST(SearchFreshness, EachSearchSeesWhatWasCommittedBeforeIt) {
   ASSERT_TRUE(app.sink->wait_for_status("reset-status", false, from));
   EXPECT_EQ(found(app, ""), std::vector<std::string>{});
 }
+
+// Built before answering, and built aside while the statement answers.
+INSTANTIATE_TEST_SUITE_P(BuildFirstOrAside, SearchFreshness, ::testing::Values(std::size_t{1} << 40, 0));
 
 }  // namespace shelvora
