@@ -57,8 +57,9 @@ struct Reader {
 // thread of its own (about 150,000 files); a smaller one is indexed before answering.
 constexpr std::size_t kBuildAsideFromBytes = 48u << 20;
 
-std::mutex reader_mutex;
-std::condition_variable build_ended;
+// Never destroyed: a build may still run on its thread while the process exits.
+std::mutex& reader_mutex = *new std::mutex;
+std::condition_variable& build_ended = *new std::condition_variable;
 std::size_t build_aside_from_bytes = kBuildAsideFromBytes;
 // Never freed while a build runs on it: the thread has no owner to join it.
 Reader* reader = nullptr;
