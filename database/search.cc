@@ -33,6 +33,8 @@ constexpr std::string_view kSearchArchives = R"(
 
 std::vector<SqlValue> as_values(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
 
+}  // namespace
+
 Result<FileSearchResult> read_file_hit(const Statement& row) {
   auto thumbnail = row.read_optional_text(5);
   if (!thumbnail) return std::unexpected(thumbnail.error());
@@ -53,8 +55,6 @@ Result<FileSearchResult> read_file_hit(const Statement& row) {
                           *modified,
                           *thumbnail ? thumbnail_data_url(**thumbnail) : std::nullopt};
 }
-
-}  // namespace
 
 Result<std::vector<FileSearchResult>> search_files(CatalogueConnection& db, std::string_view query,
                                                    const std::vector<std::string>& folders) {

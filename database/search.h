@@ -10,6 +10,8 @@
 
 namespace shelvora {
 
+class Statement;
+
 struct FileSearchResult {
   std::string path;
   std::string filename;
@@ -30,6 +32,10 @@ struct ArchiveSearchResult {
 Result<std::vector<FileSearchResult>> search_files(CatalogueConnection& db, std::string_view query,
                                                    const std::vector<std::string>& folders);
 Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db, std::string_view query);
+
+// A row of path, filename, extension, size_bytes, modified_at and thumbnail_path as a
+// hit, the thumbnail read inline; a column of the wrong kind fails it.
+Result<FileSearchResult> read_file_hit(const Statement& row);
 
 // "data:image/jpeg;base64," and the file's bytes, or nothing when it cannot be read.
 std::optional<std::string> thumbnail_data_url(const std::string& path);

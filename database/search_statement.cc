@@ -16,7 +16,17 @@ constexpr std::string_view kSelect = R"(
         WHERE deleted = 0
         )";
 
+// LIKE ignores the case of ASCII letters, and SQLite's LOWER() changes nothing but
+// ASCII letters, so LOWER() around a column never changes which rows match.
 constexpr std::string_view kNameCondition = R"(
+            AND (
+               filename LIKE ?1
+                OR path LIKE ?1
+                OR extension LIKE ?1
+            )
+            )";
+
+constexpr std::string_view kLoweredNameCondition = R"(
             AND (
                LOWER(filename) LIKE ?1
                 OR LOWER(path) LIKE ?1
@@ -36,13 +46,12 @@ std::string without_trailing_slashes(std::string path) {
   return path;
 }
 
-}  // namespace
-
-FileSearchStatement build_file_search(std::string_view prepared_query, const std::vector<std::string>& folders) {
+FileSearchStatement build(std::string_view name_condition, std::string_view prepared_query,
+                          const std::vector<std::string>& folders) {
   FileSearchStatement out;
   out.sql = kSelect;
   if (!prepared_query.empty()) {
-    out.sql += kNameCondition;
+    out.sql += name_condition;
     out.parameters.push_back("%" + std::string(prepared_query) + "%");
   }
   if (!folders.empty()) {
@@ -63,6 +72,17 @@ FileSearchStatement build_file_search(std::string_view prepared_query, const std
   }
   out.sql += kOrder;
   return out;
+}
+
+}  // namespace
+
+FileSearchStatement build_file_search(std::string_view prepared_query, const std::vector<std::string>& folders) {
+  return build(kNameCondition, prepared_query, folders);
+}
+
+FileSearchStatement build_lowered_file_search(std::string_view prepared_query,
+                                              const std::vector<std::string>& folders) {
+  return build(kLoweredNameCondition, prepared_query, folders);
 }
 
 }  // namespace shelvora

@@ -18,4 +18,9 @@ struct FileSearchStatement {
 // path equals the folder's or continues it after a '/', compared byte for byte.
 FileSearchStatement build_file_search(std::string_view prepared_query, const std::vector<std::string>& folders);
 
+// The same search with LOWER() around each column in the name condition, as it first
+// ran. It selects the same rows in the same order at several times the cost; the
+// tests and the benchmark hold the statement above and the search index against it.
+FileSearchStatement build_lowered_file_search(std::string_view prepared_query, const std::vector<std::string>& folders);
+
 }  // namespace shelvora

@@ -4,7 +4,7 @@
 #include "app/commands/args.h"
 #include "app/commands/handlers.h"
 #include "database/folders.h"
-#include "database/search.h"
+#include "database/indexed_file_search.h"
 
 namespace shelvora {
 
@@ -29,7 +29,7 @@ Result<Json> find_files(const std::string& query) {
   if (!folders) return std::unexpected(folders.error());
   std::vector<std::string> paths;
   for (const FolderRecord& folder : *folders) paths.push_back(folder.path);
-  auto hits = search_files(*db, query, paths);
+  auto hits = search_files_indexed(*db, query, paths);
   if (!hits) return std::unexpected(hits.error());
   Json out = Json::array();
   for (const FileSearchResult& hit : *hits) {

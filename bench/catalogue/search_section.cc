@@ -1,11 +1,21 @@
-// search_files on the full catalogue: four kinds of query with and without a folder
-// filter, beside a plain read of the columns the search looks at; then the parts of
-// the search's work one by one, and a leaner statement measured as a proposal.
+// search_files on the full catalogue: four kinds of fragment and the empty text, with
+// and without a folder filter, answered side by side by the statement with LOWER()
+// (as the search first ran), the statement search_files runs, that statement without
+// its filename term, and the in-memory index the commands use; beside a plain read
+// of the columns the search looks at and grep -F over the same paths. Then the
+// index's build, its memory, and where a statement's time goes.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <map>
+#include <sys/wait.h>
 
+#include "base/unicode_text.h"
 #include "bench/catalogue/floors.h"
 #include "bench/catalogue/sections.h"
+#include "database/indexed_file_search.h"
 #include "database/search.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
@@ -27,6 +37,7 @@ const std::vector<SearchCase> kSearchCases = {
     {"rare fragment", "passport"},
     {"fragment that matches nothing", "zqxv"},
     {"extension", "pdf"},
+    {"empty text", ""},
 };
 
 std::string like_pattern(const std::string& q) { return "%" + q + "%"; }
@@ -46,7 +57,7 @@ const std::vector<Part> kParts = {
     {"+ LIKE on filename, path, extension",
      "SELECT count(*) FROM files WHERE deleted = 0 AND (filename LIKE ?1 OR path LIKE ?1 OR extension LIKE ?1)",
      Bound::like_pattern},
-    {"+ LOWER() of each, as the search has it",
+    {"+ LOWER() of each",
      "SELECT count(*) FROM files WHERE deleted = 0 AND "
      "(LOWER(filename) LIKE ?1 OR LOWER(path) LIKE ?1 OR LOWER(extension) LIKE ?1)",
      Bound::like_pattern},
@@ -55,34 +66,47 @@ const std::vector<Part> kParts = {
      "SELECT count(*) FROM files WHERE deleted = 0 AND instr(path, ?1) > 0", Bound::query},
 };
 
-// The search with "path LIKE ?1 OR extension LIKE ?1" in place of the three
-// LOWER(...) LIKE tests, measured as a proposal and checked to give the same rows as
-// search_files. The query is already lower-cased; LIKE folds ASCII letters itself and
-// SQLite's LOWER() folds nothing else, so LOWER() changes no outcome; and the path
-// ends with the file name, so a name that matches means a path that matches. The
-// folder filter is the shipped one.
-FileSearchStatement lean_search(const std::string& q, const std::vector<std::string>& folders) {
-  FileSearchStatement out;
-  out.sql = "SELECT path, filename, extension, size_bytes, modified_at, thumbnail_path FROM files WHERE deleted = 0";
-  if (!q.empty()) {
-    out.sql += " AND (path LIKE ?1 OR extension LIKE ?1)";
-    out.parameters.push_back(like_pattern(q));
-  }
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    const std::string n = "?" + std::to_string(out.parameters.size() + 1);
-    out.sql += i == 0 ? " AND (" : " OR ";
-    out.sql += "(+path = " + n + " OR (+path > " + n + " || '/' AND +path < " + n + " || '0'))";
-    out.parameters.push_back(folders[i]);
-  }
-  if (!folders.empty()) out.sql += ")";
-  out.sql += " ORDER BY modified_at DESC, filename ASC LIMIT 250";
-  return out;
+// The statement search_files runs, less its filename term: the same rows wherever a
+// path ends with its file name, as every row the scan writes does.
+FileSearchStatement without_name_term(const std::string& q, const std::vector<std::string>& folders) {
+  FileSearchStatement s = build_file_search(q, folders);
+  const std::string term = "filename LIKE ?1\n                OR ";
+  if (q.empty()) return s;
+  const std::size_t at = s.sql.find(term);
+  if (at == std::string::npos) die("no filename term in the statement");
+  s.sql.erase(at, term.size());
+  return s;
 }
 
-std::vector<std::string> paths_of(CatalogueConnection& db, const FileSearchStatement& s) {
-  std::vector<SqlValue> values(s.parameters.begin(), s.parameters.end());
-  return checked(query_all<std::string>(db, s.sql, values, [](const Statement& row) { return row.read_text(0); }),
-                 "proposed search");
+Result<std::vector<FileSearchResult>> run_statement(CatalogueConnection& db, const FileSearchStatement& s) {
+  return query_all<FileSearchResult>(db, s.sql, std::vector<SqlValue>(s.parameters.begin(), s.parameters.end()),
+                                     read_file_hit);
+}
+
+enum class Way { lowered, statement, no_name_term, index };
+const std::vector<std::pair<Way, std::string>> kWays = {
+    {Way::lowered, "LOWER() statement"},
+    {Way::statement, "statement (search_files)"},
+    {Way::no_name_term, "statement, no filename term"},
+    {Way::index, "index"},
+};
+
+std::vector<FileSearchResult> search(Way way, CatalogueConnection& db, const std::string& query,
+                                     const std::vector<std::string>& folders) {
+  const std::string q = prepare_search_text(query);
+  switch (way) {
+    case Way::lowered: return checked(run_statement(db, build_lowered_file_search(q, folders)), "LOWER() statement");
+    case Way::statement: return checked(search_files(db, query, folders), "search_files");
+    case Way::no_name_term: return checked(run_statement(db, without_name_term(q, folders)), "no filename term");
+    case Way::index: return checked(search_files_indexed(db, query, folders), "index");
+  }
+  return {};
+}
+
+std::vector<std::string> paths_of(const std::vector<FileSearchResult>& hits) {
+  std::vector<std::string> out;
+  for (const FileSearchResult& h : hits) out.push_back(h.path);
+  return out;
 }
 
 void print_query_plan(CatalogueConnection& db, const std::string& label, const FileSearchStatement& s) {
@@ -121,6 +145,35 @@ std::string cpu_text(const Timed& t) {
 
 std::string folder_suffix(bool with_folders) { return with_folders ? ", folders" : ""; }
 
+// grep -F -i -c over a file of the same paths, one per line, in the C locale: the
+// bytes a search must at least look at, read at the machine's own pace.
+double grep_seconds(const std::string& paths_file, const std::string& fragment) {
+  Stopwatch t;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    setenv("LC_ALL", "C", 1);
+    execlp("grep", "grep", "-F", "-i", "-c", "-e", fragment.c_str(), paths_file.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const double seconds = t.seconds();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) die("grep failed");
+  return seconds;
+}
+
+// Size in MiB of one table's pages, where SQLite was built with dbstat; -1 otherwise.
+double table_mib(CatalogueConnection& db, const std::string& table) {
+  auto stmt = Statement::prepare(db, "SELECT SUM(pgsize) FROM dbstat WHERE name = ?1");
+  if (!stmt || !stmt->bind_all({table})) return -1;
+  auto row = stmt->step();
+  if (!row || !*row) return -1;
+  auto bytes = stmt->read_int64(0);
+  return bytes ? double(*bytes) / (1024.0 * 1024.0) : -1;
+}
+
 }  // namespace
 
 void search_section(const Options& o, const GeneratedCatalogue& catalogue, const fs::path& template_file) {
@@ -140,44 +193,84 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
   }
   std::printf("  folder filter: %zu listed folders holding %s %% of the rows\n", folders.size(),
               fixed(100.0 * double(covered) / n, 0).c_str());
+
+  const fs::path paths_file = fs::path(o.work) / "paths.txt";
+  {
+    std::ofstream out(paths_file);
+    for (const FileEntry& e : catalogue.entries) out << e.path << '\n';
+  }
+
+  Timed first_search;
   {
     auto db = open_catalogue();
     checked(read_every_row(db, kSearchColumnsRead), "plain read");  // brings the file into the system's cache
     print_query_plan(db, "no folder", build_file_search("img", {}));
     print_query_plan(db, "folders", build_file_search("img", folders));
+    const double files_mib = table_mib(db, "files");
+    // The first search opens the index's connection, finds no index and answers with
+    // the statement while a thread builds the index.
+    measure(first_search, [&](CatalogueConnection& c) {
+      return std::int64_t(checked(search_files_indexed(c, "img", {}), "index").size());
+    });
+    Stopwatch build_wait;
+    wait_for_file_search_index();
+    const double waited = build_wait.seconds();
+    const FileSearchIndexFigures figures = file_search_index_figures();
+    if (!figures.usable || figures.builds != 1) die("the index did not take the catalogue");
+    const double per_row = double(figures.memory_bytes) / double(figures.rows);
+    std::printf(
+        "  index: %s rows, %s MiB held, %s bytes per row = %s MiB per 1M files (the files table: %s MiB per 1M)\n",
+        grouped(double(figures.rows)).c_str(), fixed(double(figures.memory_bytes) / 1048576.0, 1).c_str(),
+        fixed(per_row, 1).c_str(), fixed(per_row * 1e6 / 1048576.0, 1).c_str(),
+        files_mib < 0 ? "?" : fixed(files_mib * 1e6 / n, 1).c_str());
+    std::printf(
+        "  first search: %s s (the statement answers); the index built aside in %s s (read in one transaction "
+        "and ordered), ready %s s after the answer; %s\n",
+        fixed(first_search.wall.seconds[0], 3).c_str(), fixed(figures.last_build_seconds, 3).c_str(),
+        fixed(waited, 3).c_str(), first_search.wall.peak().c_str());
+
+    // Every way gives the same hits on this catalogue.
     for (const SearchCase& c : kSearchCases) {
       for (bool with_folders : {false, true}) {
         const std::vector<std::string> listed = with_folders ? folders : std::vector<std::string>{};
-        std::vector<std::string> shipped;
-        for (const FileSearchResult& r : checked(search_files(db, c.query, listed), "search_files")) {
-          shipped.push_back(r.path);
-        }
-        if (paths_of(db, lean_search(c.query, listed)) != shipped) {
-          die("the lean search gives other rows than search_files for \"" + c.query + "\"");
+        const std::vector<std::string> reference = paths_of(search(Way::lowered, db, c.query, listed));
+        for (const auto& [way, label] : kWays) {
+          if (paths_of(search(way, db, c.query, listed)) != reference) {
+            die(label + " gives other rows than the LOWER() statement for \"" + c.query + "\"");
+          }
         }
       }
     }
   }
 
-  Timed floor;
-  std::map<std::string, Timed> searches, parts, proposals;
+  Timed floor, after_commit;
+  std::vector<double> rebuild;
+  std::map<std::string, Timed> searches, parts;
+  std::map<std::string, std::vector<double>> grep;
   for (int run = 1; run <= o.runs; ++run) {
     note("search, run " + std::to_string(run) + " of " + std::to_string(o.runs));
     measure(floor,
             [](CatalogueConnection& db) { return checked(read_every_row(db, kSearchColumnsRead), "plain read"); });
+    {
+      // A commit by another connection (one that changes a value: SQLite writes
+      // nothing for an update to the same value): the next search rebuilds the index.
+      auto db = open_catalogue();
+      execute(db, "UPDATE files SET thumbnail_failed = 1 - thumbnail_failed WHERE id = 1");
+    }
+    measure(after_commit, [&](CatalogueConnection& db) {
+      return std::int64_t(checked(search_files_indexed(db, "img", {}), "index").size());
+    });
+    wait_for_file_search_index();
+    rebuild.push_back(file_search_index_figures().last_build_seconds);
     for (const SearchCase& c : kSearchCases) {
       for (bool with_folders : {false, true}) {
         const std::vector<std::string> listed = with_folders ? folders : std::vector<std::string>{};
-        measure(searches[c.query + folder_suffix(with_folders)], [&](CatalogueConnection& db) {
-          return static_cast<std::int64_t>(checked(search_files(db, c.query, listed), "search_files").size());
-        });
+        for (const auto& [way, label] : kWays) {
+          measure(searches[label + "|" + c.query + folder_suffix(with_folders)],
+                  [&](CatalogueConnection& db) { return std::int64_t(search(way, db, c.query, listed).size()); });
+        }
       }
-      for (bool with_folders : {false, true}) {
-        const FileSearchStatement s = lean_search(c.query, with_folders ? folders : std::vector<std::string>{});
-        measure(proposals[c.query + folder_suffix(with_folders)], [&](CatalogueConnection& db) {
-          return checked(read_every_row(db, s.sql, s.parameters), "lean search");
-        });
-      }
+      if (!c.query.empty()) grep[c.query].push_back(grep_seconds(paths_file.string(), c.query));
     }
     for (const SearchCase& c : {kSearchCases[0], kSearchCases[2]}) {
       for (const Part& p : kParts) {
@@ -189,32 +282,49 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
       }
     }
   }
+  fs::remove(paths_file);
 
   const double f = median(floor.wall.seconds);
   rate_line("floor: plain read of the 5 columns, every row", floor.wall, n, 0,
             cpu_text(floor) + ", " + floor.wall.peak());
+  rate_line("index: first search after a commit (the statement answers)", after_commit.wall, n, f,
+            after_commit.wall.peak());
+  std::printf("  index rebuilt aside after that commit: median %s s, runs %s\n", fixed(median(rebuild), 3).c_str(),
+              all_runs(rebuild, 3).c_str());
+  std::printf("  -- medians in ms; ratios: the index to the LOWER() statement and to grep -F -i over the paths\n");
+  std::printf("  %-44s %9s %9s %9s %9s %7s %8s %9s %7s\n", "case", "LOWER()", "statement", "no name", "index", "hits",
+              "ix/LOWER", "grep -F", "ix/grep");
   for (const SearchCase& c : kSearchCases) {
     for (bool with_folders : {false, true}) {
-      const Timed& t = searches[c.query + folder_suffix(with_folders)];
-      rate_line("\"" + c.query + "\" " + c.label + folder_suffix(with_folders), t.wall, n, f,
-                std::to_string(t.rows) + " hits, " + cpu_text(t) + ", " + t.wall.peak());
+      const std::string key = c.query + folder_suffix(with_folders);
+      auto ms = [&](const std::string& label) { return 1000 * median(searches.at(label + "|" + key).wall.seconds); };
+      const double lowered = ms(kWays[0].second), statement = ms(kWays[1].second), no_name = ms(kWays[2].second),
+                   index = ms(kWays[3].second);
+      const double g = c.query.empty() ? 0 : 1000 * median(grep.at(c.query));
+      std::printf("  %-44s %9.1f %9.1f %9.1f %9.2f %7lld %8.4f %9s %7s\n",
+                  ("\"" + c.query + "\" " + c.label + folder_suffix(with_folders)).c_str(), lowered, statement, no_name,
+                  index, static_cast<long long>(searches.at(kWays[3].second + "|" + key).rows), index / lowered,
+                  g > 0 ? fixed(g, 1).c_str() : "-", g > 0 ? fixed(index / g, 3).c_str() : "-");
     }
   }
-  std::printf("  -- where the time goes: parts of the search's work over the same rows (count(*))\n");
+  std::printf("  every run (ms):\n");
+  for (const SearchCase& c : kSearchCases) {
+    for (bool with_folders : {false, true}) {
+      for (const auto& [way, label] : kWays) {
+        const Timed& t = searches.at(label + "|" + c.query + folder_suffix(with_folders));
+        std::vector<double> ms;
+        for (double s : t.wall.seconds) ms.push_back(1000 * s);
+        std::printf("    %-40s %-28s %s\n", ("\"" + c.query + "\"" + folder_suffix(with_folders)).c_str(),
+                    label.c_str(), all_runs(ms, 2).c_str());
+      }
+    }
+  }
+  std::printf("  -- where a statement's time goes: parts of its work over the same rows (count(*))\n");
   for (const SearchCase& c : {kSearchCases[0], kSearchCases[2]}) {
     for (const Part& p : kParts) {
       const Timed& t = parts.at(p.label + "|" + c.query);
       const std::string prefix = p.bound == Bound::nothing ? "" : "\"" + c.query + "\" ";
       rate_line(prefix + p.label, t.wall, n, f, "count " + grouped(double(t.rows)) + ", " + cpu_text(t));
-    }
-  }
-  std::printf("  -- proposal: path LIKE OR extension LIKE, no LOWER(); checked to give the same rows\n");
-  for (const SearchCase& c : kSearchCases) {
-    for (bool with_folders : {false, true}) {
-      const Timed& t = proposals.at(c.query + folder_suffix(with_folders));
-      const Timed& shipped = searches.at(c.query + folder_suffix(with_folders));
-      rate_line("\"" + c.query + "\" lean search" + folder_suffix(with_folders), t.wall, n, f,
-                fixed(median(shipped.wall.seconds) / median(t.wall.seconds), 2) + "x as fast as search_files");
     }
   }
 }

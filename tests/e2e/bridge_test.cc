@@ -102,4 +102,37 @@ TEST(Bridge, AKilledScanRollsBackAndTheCatalogueStaysSound) {
   sqlite3_finalize(check);
 }
 
+// The search index one bridge keeps sees what a second bridge commits to the same
+// catalogue: files a scan adds, and files its sweep flags gone.
+TEST(Bridge, ASearchSeesWhatAnotherProcessCommitted) {
+  Sandbox sandbox;
+  const std::string root = (sandbox.dir() / "shared").string();
+  sandbox.write_file("shared/old.txt", "x");
+  BridgeProcess searcher;
+  BridgeProcess writer;
+  auto scan = [&](int id) {
+    writer.send_line(json{{"id", id}, {"cmd", "scan_folder"}, {"args", {{"path", root}}}}.dump());
+    std::vector<json> seen;
+    ASSERT_TRUE(writer.read_until(kScanEnded, seen));
+  };
+  auto found = [&](int id) {
+    searcher.send_line(json{{"id", id}, {"cmd", "search_files"}, {"args", {{"query", ".TXT"}}}}.dump());
+    std::vector<std::string> names;
+    if (auto answer = searcher.next()) {
+      for (const json& hit : (*answer)["ok"]) names.push_back(hit["filename"]);
+    }
+    return names;
+  };
+  scan(1);
+  EXPECT_EQ(found(2), (std::vector<std::string>{"old.txt"}));  // the searcher builds its index here
+  sandbox.write_file("shared/new.txt", "y");
+  std::filesystem::remove(root + "/old.txt");
+  scan(3);
+  EXPECT_EQ(found(4), (std::vector<std::string>{"new.txt"}));
+  searcher.close_input();
+  writer.close_input();
+  EXPECT_EQ(searcher.wait_exit(), 0);
+  EXPECT_EQ(writer.wait_exit(), 0);
+}
+
 }  // namespace shelvora

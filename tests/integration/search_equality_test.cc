@@ -1,0 +1,246 @@
+// The file search three ways on random catalogues: the index the commands use, the
+// statement search_files runs, and the statement with LOWER() on every column run
+// directly. For every text and folder list the three give the same hits, field for
+// field and in the same order, or fail with the same text.
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "base/unicode_text.h"
+#include "database/indexed_file_search.h"
+#include "database/search_statement.h"
+#include "database/statement.h"
+#include "tests/integration/catalogue_helpers.h"
+#include "tests/support/sandbox.h"
+
+namespace shelvora {
+
+namespace {
+
+using Rng = std::mt19937_64;
+
+template <class T>
+const T& pick(Rng& rng, const std::vector<T>& from) {
+  return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+}
+bool chance(Rng& rng, double p) { return std::bernoulli_distribution(p)(rng); }
+
+const std::vector<std::string> kRoots = {"/data/a", "/data/ab", "/data/a_b", "/data/A", "/data/a%", "/other"};
+const std::vector<std::string> kParts = {"Photos", "photos", "Ärger", "ärger", "Ωmega", "日本",      "x_y", "50%",
+                                         "Cat",    "cats",   "IMG",   "2019",  "ß",     "e\xCC\x81", "a b"};
+const std::vector<std::string> kStems = {"Catalog", "cat",   "IMG_0001", "img",  "Ä",   "ä",    "notes",   "x%y",
+                                         "a_b",     "σοφία", "ΣΟΦΊΑ",    "報告", "jpg", "file", ".hidden", "report 1"};
+const std::vector<std::string> kExtensions = {"", "jpg", "JPG", "Pdf", "txt", "tar.gz", "Ä", "%", "_"};
+
+std::string random_directory(Rng& rng) {
+  std::string dir = pick(rng, kRoots);
+  const int depth = std::uniform_int_distribution<int>(0, 3)(rng);
+  for (int i = 0; i < depth; ++i) dir += "/" + pick(rng, kParts);
+  return dir;
+}
+
+struct Row {
+  std::string path, filename;
+  std::optional<std::string> extension;
+  std::int64_t modified_at = 0;
+  int deleted = 0;
+};
+
+Row random_row(Rng& rng, int serial) {
+  Row row;
+  std::string name = pick(rng, kStems);
+  if (chance(rng, 0.3)) name += std::to_string(serial % 7);
+  const std::string ext = pick(rng, kExtensions);
+  if (!ext.empty()) name += "." + ext;
+  row.filename = name;
+  row.path = random_directory(rng) + "/" + name;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot + 1 < name.size()) row.extension = lower_full(name.substr(dot + 1));
+  row.modified_at = std::uniform_int_distribution<std::int64_t>(0, 40)(rng);  // many ties
+  row.deleted = chance(rng, 0.1) ? 1 : 0;
+  // Rows another program may have written: the name is not the path's tail, the
+  // extension does not follow from the name, a path with no '/' or ending in one.
+  if (chance(rng, 0.03)) {
+    switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+      case 0: row.filename = pick(rng, kStems) + ".doc"; break;
+      case 1: row.extension = pick(rng, kExtensions); break;
+      case 2: row.path = "relative" + std::to_string(serial); break;
+      default: row.path = random_directory(rng) + "/"; break;
+    }
+  }
+  return row;
+}
+
+void insert_rows(CatalogueConnection& db, const std::vector<Row>& rows) {
+  exec_sql(db, "BEGIN");
+  auto stmt =
+      Statement::prepare(db,
+                         "INSERT OR IGNORE INTO files (path, filename, extension, size_bytes, modified_at, deleted)"
+                         " VALUES (?1, ?2, ?3, 7, ?4, ?5)");
+  ASSERT_TRUE(stmt);
+  for (const Row& row : rows) {
+    stmt->reset();
+    ASSERT_TRUE(stmt->bind_all({row.path, row.filename, row.extension ? SqlValue(*row.extension) : SqlValue(nullptr),
+                                row.modified_at, std::int64_t{row.deleted}}));
+    ASSERT_TRUE(stmt->execute());
+  }
+  exec_sql(db, "COMMIT");
+}
+
+std::string random_text(Rng& rng, const std::vector<Row>& rows) {
+  static const std::vector<std::string> fixed = {
+      "",         "   ",   "%",       "_",     "__",    "%%",    "a_b", "x%y",  "c%t",       "%/",   "/",   "a/",
+      "/photos/", "Ä",     "ä",       "ΣΟΦΊΑ", "σοφία", "ß",     "SS",  "é",    "e\xCC\x81", "日本", "50%", "tar.gz",
+      ".",        " Cat ", "\tIMG\n", "JPG",   "zzzz",  "_.jpg", "g%1", "data", "A/",        "ω_",   "報"};
+  if (chance(rng, 0.4)) return pick(rng, fixed);
+  // A piece of a stored path, its case changed here and there, blanks around it now and then.
+  const std::string& path = pick(rng, rows).path;
+  std::size_t from = std::uniform_int_distribution<std::size_t>(0, path.size() - 1)(rng);
+  std::size_t length = std::uniform_int_distribution<std::size_t>(1, 6)(rng);
+  while (from > 0 && (static_cast<unsigned char>(path[from]) & 0xC0) == 0x80) --from;
+  std::size_t to = std::min(path.size(), from + length);
+  while (to < path.size() && (static_cast<unsigned char>(path[to]) & 0xC0) == 0x80) ++to;
+  std::string text = path.substr(from, to - from);
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z' && chance(rng, 0.3)) c = static_cast<char>(c - 0x20);
+  }
+  if (chance(rng, 0.2)) text = " " + text + "  ";
+  return text;
+}
+
+std::vector<std::string> random_folders(Rng& rng, const std::vector<Row>& rows) {
+  static const std::vector<std::string> choices = {"/data/a",  "/data/ab", "/data/a/",   "/data/a_b", "/data/A",
+                                                   "/data/a%", "/",        "/other/Cat", "/data",     "relative3"};
+  std::vector<std::string> folders;
+  const int count = std::uniform_int_distribution<int>(0, 3)(rng);
+  for (int i = 0; i < count; ++i) folders.push_back(chance(rng, 0.15) ? pick(rng, rows).path : pick(rng, choices));
+  std::sort(folders.begin(), folders.end());  // as the folder list comes: path ascending
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  return folders;
+}
+
+// The statement with LOWER() on every column, run as it stands.
+Result<std::vector<FileSearchResult>> lowered_search(CatalogueConnection& db, const std::string& text,
+                                                     const std::vector<std::string>& folders) {
+  const FileSearchStatement s = build_lowered_file_search(prepare_search_text(text), folders);
+  return query_all<FileSearchResult>(db, s.sql, std::vector<SqlValue>(s.parameters.begin(), s.parameters.end()),
+                                     read_file_hit);
+}
+
+using Hit = std::tuple<std::string, std::string, std::optional<std::string>, std::int64_t, std::int64_t,
+                       std::optional<std::string>>;
+// The hits field for field, or the failure's text.
+std::variant<std::vector<Hit>, std::string> outcome(const Result<std::vector<FileSearchResult>>& result) {
+  if (!result) return result.error().text;
+  std::vector<Hit> hits;
+  for (const FileSearchResult& r : *result) {
+    hits.emplace_back(r.path, r.filename, r.extension, r.size_bytes, r.modified_at, r.thumbnail_path);
+  }
+  return hits;
+}
+
+// Runs random searches on the catalogue three ways; returns how many hit lists were
+// compared that held at least one hit.
+int compare_searches(CatalogueConnection& db, Rng& rng, const std::vector<Row>& rows, int searches) {
+  int with_hits = 0;
+  for (int i = 0; i < searches; ++i) {
+    const std::string text = random_text(rng, rows);
+    const std::vector<std::string> folders = random_folders(rng, rows);
+    const auto reference = outcome(lowered_search(db, text, folders));
+    const auto statement = outcome(search_files(db, text, folders));
+    const auto indexed = outcome(search_files_indexed(db, text, folders));
+    std::string listed;
+    for (const auto& f : folders) listed += " [" + f + "]";
+    EXPECT_EQ(statement, reference) << "statement, text '" << text << "', folders" << listed;
+    EXPECT_EQ(indexed, reference) << "index, text '" << text << "', folders" << listed;
+    if (const auto* hits = std::get_if<std::vector<Hit>>(&reference); hits && !hits->empty()) ++with_hits;
+    if (::testing::Test::HasFailure()) return with_hits;
+  }
+  return with_hits;
+}
+
+std::vector<Row> random_rows(Rng& rng, int count) {
+  std::vector<Row> rows;
+  for (int i = 0; i < count; ++i) rows.push_back(random_row(rng, i));
+  return rows;
+}
+
+}  // namespace
+
+TEST(SearchEquality, IndexStatementAndLoweredStatementAgreeOnRandomCatalogues) {
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Sandbox sandbox;
+    auto db = open_or_die();
+    Rng rng(seed);
+    const std::vector<Row> rows = random_rows(rng, 2500);
+    insert_rows(db, rows);
+    // A few thumbnails, one of them missing on disk.
+    const auto thumb = sandbox.write_file("thumb.jpg", "\xff\xd8\xff\xe0");
+    exec_sql(db, "UPDATE files SET thumbnail_path = '" + thumb.string() + "' WHERE id % 97 = 0");
+    exec_sql(db, "UPDATE files SET thumbnail_path = '/no/such.jpg' WHERE id % 89 = 0");
+    const int with_hits = compare_searches(db, rng, rows, 150);
+    EXPECT_GT(with_hits, 75);                         // the texts are mostly ones that find something
+    EXPECT_TRUE(file_search_index_figures().usable);  // the index answered, not the statement in its place
+    if (HasFailure()) return;
+  }
+}
+
+// Texts the index hands to the statement, and rows it cannot order or match as
+// SQLite does, which make the statement answer for the whole catalogue.
+TEST(SearchEquality, AgreeOnOddTextsAndOddRows) {
+  Sandbox sandbox;
+  auto db = open_or_die();
+  Rng rng(99);
+  const std::vector<Row> rows = random_rows(rng, 600);
+  insert_rows(db, rows);
+  const std::vector<std::string> texts = {std::string(49998, 'a'), std::string(49999, 'a'), std::string("a\0b", 3),
+                                          "\xEF\xBF\xBF", "\xEF\xBF\xBD"};
+  auto all_agree = [&] {
+    for (const std::string& text : texts) {
+      for (const std::vector<std::string>& folders : {std::vector<std::string>{}, {"/data/a"}, {"/nowhere"}}) {
+        const auto reference = outcome(lowered_search(db, text, folders));
+        EXPECT_EQ(outcome(search_files(db, text, folders)), reference) << text.size();
+        EXPECT_EQ(outcome(search_files_indexed(db, text, folders)), reference) << text.size();
+      }
+    }
+    compare_searches(db, rng, rows, 40);
+  };
+  all_agree();
+  EXPECT_TRUE(file_search_index_figures().usable);
+  // A present row whose size is NULL: every search that returns it fails on it.
+  exec_sql(db, "UPDATE files SET size_bytes = NULL WHERE id = (SELECT min(id) FROM files WHERE deleted = 0)");
+  all_agree();
+  for (const char* odd :
+       {"UPDATE files SET modified_at = NULL WHERE id = 5", "UPDATE files SET modified_at = 2.5 WHERE id = 6",
+        "UPDATE files SET filename = CAST(filename AS BLOB) WHERE id = 7",
+        "UPDATE files SET path = path || char(0) || 'x' WHERE id = 8"}) {
+    SCOPED_TRACE(odd);
+    exec_sql(db, odd);
+    all_agree();
+    EXPECT_FALSE(file_search_index_figures().usable);
+  }
+}
+
+// A large catalogue is indexed on a thread of its own: until that ends the statement
+// answers, and each answer is the same.
+TEST(SearchEquality, AgreeWhileTheIndexIsBuiltAside) {
+  const std::size_t before = build_file_search_index_aside_from(0);
+  Sandbox sandbox;
+  auto db = open_or_die();
+  Rng rng(7);
+  const std::vector<Row> rows = random_rows(rng, 1500);
+  insert_rows(db, rows);
+  for (int round = 0; round < 2; ++round) {
+    compare_searches(db, rng, rows, 5);  // the first starts the build; any may come before it ends
+    wait_for_file_search_index();
+    EXPECT_EQ(file_search_index_figures().builds, round + 1);
+    compare_searches(db, rng, rows, 40);
+    EXPECT_EQ(file_search_index_figures().builds, round + 1) << "one build per change";
+    exec_sql(db, "UPDATE files SET deleted = 1 - deleted WHERE id % 3 = 0");
+  }
+  build_file_search_index_aside_from(before);
+}
+
+}  // namespace shelvora
