@@ -72,15 +72,13 @@ void dispatch_guarded(std::string_view command, const Json& args, const AppHandl
   }
 }
 
+// Written piece by piece: an envelope object would copy the whole value first.
 std::string answer_text(const Result<Json>& outcome, const Json* id) {
-  Json envelope = Json::object();
-  if (id) envelope["id"] = *id;
-  if (outcome) {
-    envelope["ok"] = *outcome;
-  } else {
-    envelope["err"] = outcome.error().text;
-  }
-  return json_text(envelope);
+  std::string text = "{";
+  if (id) text += "\"id\":" + json_text(*id) + ",";
+  text += outcome ? "\"ok\":" + json_text(*outcome) : "\"err\":" + json_text(Json(outcome.error().text));
+  text += '}';
+  return text;
 }
 
 }  // namespace shelvora

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
+#include "base/json.h"
 #include "base/unicode_text.h"
 #include "base/utf8.h"
 #include "database/connection.h"
@@ -34,6 +35,31 @@ TEST(Utf8Fault, DescribesTheFirstBadSequence) {
   EXPECT_EQ(utf8_fault("plain ä"), std::nullopt);
   EXPECT_EQ(utf8_fault("ab\xff"), "invalid utf-8 sequence of 1 bytes from index 2");
   EXPECT_EQ(utf8_fault("\xc3("), "invalid utf-8 sequence of 1 bytes from index 0");
+}
+
+TEST(JsonText, WritesWhatTheLibraryWritesByteForByte) {
+  const Json cases[] = {
+      nullptr,
+      true,
+      0,
+      -9223372036854775807LL - 1,
+      18446744073709551615ULL,
+      1.5,
+      -0.0,
+      1e300,
+      "",
+      "data:image/jpeg;base64,/9j/4AAQSkZJRg==",
+      "quote \" backslash \\ slash / tab \t newline \n nul " + std::string(1, '\0') + " del \x7f",
+      "päth \u2028 \U0001F600",
+      std::string("not UTF-8 \xff\xc3 end"),
+      Json::array(),
+      Json::object(),
+      Json::parse(R"([{"b":1,"a":[null,"x",{"\u00e9\"":false}]},[],{}])"),
+      Json{{"path", "/a/b.jpg"}, {"extension", nullptr}, {"size_bytes", 12}, {"thumbnail_path", "data:x"}},
+  };
+  for (const Json& value : cases) {
+    EXPECT_EQ(json_text(value), value.dump(-1, ' ', false, Json::error_handler_t::replace)) << value.type_name();
+  }
 }
 
 TEST(Base64, EncodesWithPadding) {

@@ -9,6 +9,7 @@ import { App } from './App';
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
+  vi.restoreAllMocks();
 });
 
 async function renderApp(host = new FakeHost(), now: () => number = () => 0) {
@@ -233,6 +234,65 @@ describe('results view', () => {
       fireEvent.keyDown(window, { key: 'Escape' });
     });
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+describe('250 results', () => {
+  // Pictures and documents alternating, each newer than the next, sizes unrelated to the order.
+  const hits = Array.from({ length: 250 }, (_, i) =>
+    fileHit({
+      path: `/big/file-${String(i).padStart(3, '0')}.${i % 2 ? 'txt' : 'png'}`,
+      modified_at: 10_000 - i,
+      size_bytes: (i * 7919) % 1000,
+      thumbnail_path: i % 2 ? null : 'data:image/jpeg;base64,AA==',
+    }),
+  );
+  const shownPaths = () => screen.getAllByTestId('file-card').map((c) => c.dataset.path);
+  const allDrawn = (count: number) =>
+    vi.waitFor(() => {
+      expect(screen.getAllByTestId('file-card')).toHaveLength(count);
+    });
+
+  it('draws a screenful at once and the whole list next; filters and sorts act on all of them', async () => {
+    const scrolled: string[] = [];
+    vi.spyOn(HTMLElement.prototype, 'scrollIntoView').mockImplementation(function (this: HTMLElement) {
+      scrolled.push(this.dataset.path ?? '');
+    });
+    await renderApp(new FakeHost().answer('search_files', () => hits));
+    type('file');
+    await act(async () => {
+      fireEvent.keyDown(searchBox(), { key: 'Enter' });
+      await settle();
+    });
+    expect(screen.getByTestId('counts').textContent).toBe('250 file results \u00b7 0 archive results');
+    const first = shownPaths();
+    expect(first.length).toBeGreaterThan(0);
+    expect(first.length).toBeLessThan(250);
+    expect(first).toEqual(hits.slice(0, first.length).map((h) => h.path));
+    await allDrawn(250);
+    expect(shownPaths()).toEqual(hits.map((h) => h.path));
+
+    // A card far down the list, selected, stays selected and in view across a new sort.
+    const far = hits[241].path;
+    await act(() => {
+      fireEvent.click(screen.getAllByTestId('file-card')[241]);
+    });
+    expect(scrolled.at(-1)).toBe(far);
+    fireEvent.change(screen.getByRole('combobox', { name: 'Sort' }), { target: { value: 'largest' } });
+    await act(settle);
+    await allDrawn(250);
+    const bySize = [...hits].sort((a, b) => b.size_bytes - a.size_bytes).map((h) => h.path);
+    expect(shownPaths()).toEqual(bySize);
+    expect(scrolled.at(-1)).toBe(far);
+    expect(screen.getAllByTestId('file-card').filter((c) => c.dataset.selected === 'true').map((c) => c.dataset.path))
+      .toEqual([far]);
+
+    fireEvent.change(screen.getByRole('combobox', { name: 'Type' }), { target: { value: 'images' } });
+    await act(settle);
+    await allDrawn(125);
+    expect(screen.getByTestId('counts').textContent).toBe('125 file results \u00b7 0 archive results');
+    expect(shownPaths()).toEqual(bySize.filter((p) => p.endsWith('.png')));
+    expect(screen.getAllByTestId('file-card').every((c) => c.querySelector('img') !== null)).toBe(true);
   });
 });
 

@@ -55,6 +55,13 @@ describe('formatDate', () => {
     expect(text).toMatch(/2023/);
     expect(text).toMatch(/\d{1,2}:\d{2}/);
   });
+
+  it.each([1, -1, 1700000000, 1700000000.5, 4102444800, -2208988800, 8.64e12, 9e12])(
+    'writes %d as toLocaleString() does',
+    (seconds) => {
+      expect(formatDate(seconds)).toBe(new Date(seconds * 1000).toLocaleString());
+    },
+  );
 });
 
 describe('small texts', () => {

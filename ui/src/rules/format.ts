@@ -15,10 +15,26 @@ export function formatSize(sizeBytes: number): string {
   return `${value.toFixed(1)} ${SIZE_UNITS[unit]}`;
 }
 
+// The options toLocaleString() uses when given none. One formatter for all cards:
+// toLocaleString builds a new one per call, which costs about a millisecond each.
+const DATE_AND_TIME: Intl.DateTimeFormatOptions = {
+  year: 'numeric',
+  month: 'numeric',
+  day: 'numeric',
+  hour: 'numeric',
+  minute: 'numeric',
+  second: 'numeric',
+};
+let dateAndTime: Intl.DateTimeFormat | null = null;
+
 /** Date and time in the default locale and the local time zone; 0 means unknown. */
 export function formatDate(modifiedAt: number): string {
   if (modifiedAt === 0) return '-';
-  return new Date(modifiedAt * 1000).toLocaleString();
+  const moment = new Date(modifiedAt * 1000);
+  // Out of the Date range: the formatter would throw where toLocaleString says "Invalid Date".
+  if (Number.isNaN(moment.getTime())) return moment.toLocaleString();
+  dateAndTime ??= new Intl.DateTimeFormat(undefined, DATE_AND_TIME);
+  return dateAndTime.format(moment);
 }
 
 export const PATH_KEEP = 70;

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { FileSearchResult } from '../../records';
 import { hasQuery } from '../../rules/query';
 import type { LayoutMode, SortMode, TypeFilter, UiState } from '../../rules/uiState';
@@ -28,18 +28,40 @@ const LAYOUTS: [LayoutMode, string][] = [
   ['compact', 'Compact'],
 ];
 
+/** At least as many cards as the window shows at once: columns are 320 px wide or more, cards 250 px high or more. */
+function cardsOnScreen(): number {
+  return Math.ceil(window.innerWidth / 320) * Math.ceil(window.innerHeight / 250);
+}
+
 export function FilesSection({ state, visible, actions }: Props) {
   const gridRef = useRef<HTMLDivElement>(null);
   const { selectedPath } = state;
+
+  // A new list is drawn a screenful first and whole in the frame after that
+  // screenful is painted, so the first cards do not wait for all 250.
+  const [wholeList, setWholeList] = useState<FileSearchResult[] | null>(null);
+  const firstCount = cardsOnScreen();
+  const whole = wholeList === visible || visible.length <= firstCount;
+  useEffect(() => {
+    if (whole) return;
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => setWholeList(visible));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [visible, whole]);
 
   // The same card vnodes while only other fields change, so typing in the
   // search box does not re-diff up to 250 cards.
   const cards = useMemo(
     () =>
-      visible.map((file) => (
+      (whole ? visible : visible.slice(0, firstCount)).map((file) => (
         <ResultCard key={file.path} file={file} selected={file.path === selectedPath} actions={actions} />
       )),
-    [visible, selectedPath, actions],
+    [visible, whole, firstCount, selectedPath, actions],
   );
 
   // The selected card is brought into view with the least movement when the
