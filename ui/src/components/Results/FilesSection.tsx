@@ -65,8 +65,9 @@ export function FilesSection({ state, visible, actions }: Props) {
   );
 
   // The selected card is brought into view with the least movement when the
-  // selection or the list of cards changes; not on other redraws (a typed
-  // letter, a scan's progress), which would fight the user's own scrolling.
+  // selection or the list of cards changes (including the frame that completes
+  // it); not on other redraws (a typed letter, a scan's progress), which would
+  // fight the user's own scrolling.
   useEffect(() => {
     if (selectedPath === null || !gridRef.current) return;
     for (const card of Array.from(gridRef.current.children) as HTMLElement[]) {
@@ -75,7 +76,7 @@ export function FilesSection({ state, visible, actions }: Props) {
         return;
       }
     }
-  }, [selectedPath, visible]);
+  }, [selectedPath, visible, whole]);
 
   return (
     <section class={styles.section} aria-label="Files">
