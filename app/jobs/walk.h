@@ -3,6 +3,8 @@
 // folder's entries in the order the file system lists them, a subfolder walked as
 // soon as it is met. Symbolic links below the root are neither followed nor
 // reported; the root itself is followed. Never fails: what cannot be read is left out.
+// Each folder is opened relative to its parent, so paths longer than the system's
+// limit are walked too; a root holding a NUL names nothing.
 
 #include <atomic>
 #include <string>

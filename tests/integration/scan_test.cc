@@ -422,7 +422,7 @@ TEST(ScanJob, AStopOrAResetDuringTheWalkEndsTheScanWithoutIndexing) {
         app.sink->wait_for([&](const std::vector<RecordedEvent>&) { return !app.handle.state->scan_running.load(); }));
     const auto texts = app.sink->progress_texts();
     const auto found = std::find(texts.begin(), texts.end(), c.found);
-    ASSERT_NE(found, texts.end()) << c.name;
+    EXPECT_NE(found, texts.end()) << c.name;
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Scan stopped"), 1) << c.name;
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("Indexed"); }),
               0)
