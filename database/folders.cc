@@ -20,6 +20,12 @@ constexpr std::string_view kGetFolders = R"(
         ORDER BY path ASC
         )";
 
+constexpr std::string_view kFolderListed = R"(
+        SELECT COUNT(*)
+        FROM folders
+        WHERE path = ?1
+        )";
+
 constexpr std::string_view kRemoveFolder = R"(
         DELETE FROM folders
         WHERE id = ?1
@@ -39,6 +45,13 @@ Result<std::vector<FolderRecord>> get_folders(CatalogueConnection& db) {
     if (!path) return std::unexpected(path.error());
     return FolderRecord{*id, normalize_path(*path)};
   });
+}
+
+Result<bool> folder_is_listed(CatalogueConnection& db, std::string_view path) {
+  auto counts = query_all<std::int64_t>(db, kFolderListed, {normalize_path(path)},
+                                        [](const Statement& row) { return row.read_int64(0); });
+  if (!counts) return std::unexpected(counts.error());
+  return !counts->empty() && counts->front() > 0;
 }
 
 Status remove_folder(CatalogueConnection& db, std::int64_t id) { return execute_statement(db, kRemoveFolder, {id}); }

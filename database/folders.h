@@ -18,6 +18,8 @@ struct FolderRecord {
 Status add_folder(CatalogueConnection& db, std::string_view path);
 // Every folder ordered by path in byte order; an empty table gives an empty list.
 Result<std::vector<FolderRecord>> get_folders(CatalogueConnection& db);
+// Whether the path (normalized) is listed.
+Result<bool> folder_is_listed(CatalogueConnection& db, std::string_view path);
 // Forgets the folder; an unknown id is not an error. Its files stay catalogued.
 Status remove_folder(CatalogueConnection& db, std::int64_t id);
 

@@ -1,10 +1,8 @@
 #include "database/search.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "base/base64.h"
 #include "base/unicode_text.h"
+#include "database/regular_file.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
 #include "database/stored_path.h"
@@ -75,11 +73,14 @@ Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db
 }
 
 std::optional<std::string> thumbnail_data_url(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return "data:image/jpeg;base64," + base64_encode(bytes);
+  // A 180 x 180 JPEG takes a few tens of kilobytes; a file larger than this is no
+  // thumbnail of ours and is not sent to the page.
+  constexpr std::uint64_t kMaxThumbnailBytes = 1 << 20;
+  // Read with plain system calls: a folder, a pipe, a device or a failing disk at
+  // the stored path gives nothing instead of an exception or a wait.
+  const std::optional<std::string> bytes = read_regular_file(path, kMaxThumbnailBytes);
+  if (!bytes) return std::nullopt;
+  return "data:image/jpeg;base64," + base64_encode(*bytes);
 }
 
 }  // namespace shelvora

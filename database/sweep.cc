@@ -3,9 +3,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "database/disk_path.h"
 #include "database/statement.h"
 #include "database/transaction.h"
 
@@ -25,10 +27,13 @@ constexpr std::string_view kPresentFilesPage = R"(
         LIMIT 2048
         )";
 
+// The path is matched too: a row read before a reset whose id a new row took since
+// (ids restart at 1) is left alone.
 constexpr std::string_view kMarkDeleted = R"(
                 UPDATE files
                 SET deleted = 1
                 WHERE id = ?1
+                  AND path = ?2
                 )";
 
 // A flagged row becomes durable at the latest this long after it was found.
@@ -63,33 +68,38 @@ PresentPage read_present_page(CatalogueConnection& db, std::int64_t after) {
   }
 }
 
-Status update_each(CatalogueConnection& db, const std::vector<std::int64_t>& ids) {
+Status update_each(CatalogueConnection& db, const std::vector<PresentFile>& files) {
   auto update = Statement::prepare(db, kMarkDeleted);
   if (!update) return std::unexpected(update.error());
-  for (std::int64_t id : ids) {
+  for (const PresentFile& file : files) {
     update->reset();
-    if (auto bound = update->bind_all({id}); !bound) return bound;
+    if (auto bound = update->bind_all({file.id, file.path}); !bound) return bound;
     if (auto done = update->execute(); !done) return done;
   }
   return {};
 }
 
-// Flags the ids in one transaction. If an update fails, what was flagged before it
+// Flags the rows in one transaction. If an update fails, what was flagged before it
 // is still committed when the lock allows.
-Status flag_deleted(CatalogueConnection& db, const std::vector<std::int64_t>& ids) {
-  if (ids.empty()) return {};
+Status flag_deleted(CatalogueConnection& db, const std::vector<PresentFile>& files) {
+  if (files.empty()) return {};
   auto transaction = Transaction::begin(db, Transaction::Kind::plain);
   if (!transaction) return std::unexpected(transaction.error());
-  const Status updated = update_each(db, ids);
+  const Status updated = update_each(db, files);
   const Status committed = transaction->commit();
   return updated ? committed : updated;
 }
 
 }  // namespace
 
-Status mark_missing_files_deleted(CatalogueConnection& db) {
+Status mark_missing_files_deleted(CatalogueConnection& db, const std::vector<FileEntry>& walked) {
+  // The scan's walk has just taken these files' metadata: they exist. One that
+  // vanished since is flagged by the next scan, like one vanishing just after the sweep.
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(walked.size());
+  for (const FileEntry& entry : walked) seen.insert(entry.path);  // stored as walked
   std::int64_t after = INT64_MIN;
-  std::vector<std::int64_t> flagged;
+  std::vector<PresentFile> flagged;
   auto batch_started = std::chrono::steady_clock::now();
   auto batch_due = [&] {
     return flagged.size() >= 2048 ||
@@ -98,10 +108,13 @@ Status mark_missing_files_deleted(CatalogueConnection& db) {
   while (true) {
     PresentPage page = read_present_page(db, after);
     for (const PresentFile& file : page.rows) {
+      if (seen.contains(file.path)) continue;
+      // Looked up the way the walk reached it, so a path longer than the system's
+      // limit is still found; a path with a NUL names no file and is flagged.
       struct stat info;
-      if (::stat(file.path.c_str(), &info) == 0) continue;
+      if (stat_disk_path(file.path, info)) continue;
       if (flagged.empty()) batch_started = std::chrono::steady_clock::now();
-      flagged.push_back(file.id);
+      flagged.push_back(file);
       if (batch_due()) {
         if (auto kept = flag_deleted(db, flagged); !kept) return kept;
         flagged.clear();

@@ -1,13 +1,17 @@
 #pragma once
 // The sweep: flags catalogued files that are gone.
 
+#include <vector>
+
+#include "database/files.h"
 #include "database/sqlite_handle.h"
 
 namespace shelvora {
 
 // Flags every present row whose file can no longer be found (metadata lookup that
-// follows links fails). Flags are committed in batches, so a failure part way keeps
+// follows links fails), but for the files the scan's walk has just listed, which
+// are taken as found. Flags are committed in batches, so a failure part way keeps
 // what was flagged before it. Call with no transaction open.
-Status mark_missing_files_deleted(CatalogueConnection& db);
+Status mark_missing_files_deleted(CatalogueConnection& db, const std::vector<FileEntry>& walked = {});
 
 }  // namespace shelvora

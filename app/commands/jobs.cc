@@ -13,6 +13,11 @@ namespace shelvora {
 void scan_folder_command(const Json& args, const AppHandle& app, const Reply& reply) {
   auto path = require_string(args, "scan_folder", "path");
   if (!path) return reply(std::unexpected(path.error()));
+  // A path with a NUL names no folder, and the system would read it cut short at
+  // the NUL: refused before any scan starts, in the words show_in_folder uses.
+  if (path->find('\0') != std::string::npos) {
+    return reply(fail("invalid path: it contains a NUL character"));
+  }
   reply(null_or_error(start_job(app, kScanJob, [path = *path](EventSink& sink, const std::atomic<bool>& stop) {
     return run_scan_job(sink, stop, path);
   })));

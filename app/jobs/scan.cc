@@ -10,12 +10,20 @@ namespace shelvora {
 
 namespace {
 
-// Runs the indexing pass. Returns true when a stop request ended it early; what was
-// indexed before the stop is still committed.
+// Runs the indexing pass. Returns true when it stopped early: a stop request before
+// an entry (what was indexed before it is committed), or a folder that is no longer
+// listed (nothing is written).
 Result<bool> index_entries(CatalogueConnection& db, EventSink& sink, const std::atomic<bool>& stop_requested,
-                           const std::vector<FileEntry>& entries) {
+                           const std::string& folder, const std::vector<FileEntry>& entries) {
   auto pass = IndexingPass::begin(db, entries);
   if (!pass) return std::unexpected(pass.error());
+  // A reset or a removal (in this process or another) took the folder away while it
+  // was walked: its files are not indexed into the catalogue that is left. The
+  // check runs inside the pass, whose read lock keeps any other writer from
+  // committing until the pass ends.
+  auto listed = folder_is_listed(db, folder);
+  if (!listed) return std::unexpected(listed.error());
+  if (!*listed) return true;
   const std::size_t n = entries.size();
   bool stopped = false;
   for (std::size_t i = 1; i <= n; ++i) {
@@ -41,14 +49,15 @@ Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, co
   if (auto added = add_folder(*db, path); !added) return added;
   if (auto sent = emit_progress(sink, "Scanning " + path); !sent) return sent;
 
-  const std::vector<FileEntry> entries = collect_files(path);
-  if (auto sent = emit_progress(sink, "Found " + std::to_string(entries.size()) + " files"); !sent) return sent;
+  const WalkResult walk = collect_files(path, stop_requested);
+  if (auto sent = emit_progress(sink, "Found " + std::to_string(walk.files.size()) + " files"); !sent) return sent;
+  if (walk.stopped) return emit_progress(sink, "Scan stopped");
 
-  auto stopped = index_entries(*db, sink, stop_requested, entries);
+  auto stopped = index_entries(*db, sink, stop_requested, path, walk.files);
   if (!stopped) return std::unexpected(stopped.error());
   if (*stopped) return emit_progress(sink, "Scan stopped");
 
-  if (auto swept = mark_missing_files_deleted(*db); !swept) return swept;
+  if (auto swept = mark_missing_files_deleted(*db, walk.files); !swept) return swept;
   return emit_progress(sink, "Scan complete");
 }
 

@@ -10,7 +10,10 @@
 namespace shelvora {
 
 // Returns the failure that ended the scan, if any. A stop request is seen before
-// each file of the indexing pass: what was indexed is committed and no sweep runs.
+// each folder of the walk (nothing is indexed) and before each file of the indexing
+// pass (what was indexed is committed); either way "Scan stopped" and no sweep. A
+// folder that is no longer listed when the walk ends (a reset or a removal took it
+// away) stops the scan the same way, before anything is indexed.
 Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, const std::string& path);
 
 // Whether the indexing pass reports entry i of n (the first, every 500th, the last).

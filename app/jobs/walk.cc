@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <sys/stat.h>
 
 #include "base/unicode_text.h"
 #include "base/utf8.h"
+#include "database/disk_path.h"
 
 namespace shelvora {
 
@@ -45,18 +47,10 @@ FileEntry make_entry(std::string path, std::string filename, const struct stat& 
   return entry;
 }
 
-// Lists one folder: its regular files and subfolders with their metadata, taken
-// without following links while the folder is open. Folders that cannot be opened
-// give nothing.
-std::vector<Item> list_folder(const std::string& folder) {
+// Lists one open folder: its regular files and subfolders with their metadata,
+// taken relative to the folder without following links.
+std::vector<Item> list_folder(DIR* dir) {
   std::vector<Item> items;
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return items;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return items;
-  }
   while (const dirent* d = ::readdir(dir)) {
     const std::string_view name = d->d_name;
     if (name == "." || name == ".." || name.empty()) continue;
@@ -72,19 +66,53 @@ std::vector<Item> list_folder(const std::string& folder) {
     }
     items.push_back(std::move(item));
   }
-  ::closedir(dir);
   return items;
 }
 
-void walk_folder(const std::string& folder, std::vector<FileEntry>& out) {
-  for (Item& item : list_folder(folder)) {
-    std::string path = join(folder, item.name);
-    if (item.is_folder) {
-      walk_folder(path, out);
-    } else {
-      out.push_back(make_entry(std::move(path), std::move(item.name), item.info));
-    }
+struct DirCloser {
+  void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
+// Walks the open folder whose path is `path`. Each subfolder is opened relative to
+// its parent, never by its full path, so folders whose path is longer than the
+// system's limit are walked too; the price is one open descriptor per level of
+// the tree being walked. The stop request is read before each folder.
+void walk_folder(FileDescriptor folder, const std::string& path, const std::atomic<bool>* stop_requested,
+                 WalkResult& out) {
+  if (stop_requested && stop_requested->load()) {
+    out.stopped = true;
+    return;
   }
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(folder.get()));
+  if (!dir) return;
+  folder.release();  // the DIR owns it now
+  for (Item& item : list_folder(dir.get())) {
+    std::string item_path = join(path, item.name);
+    if (!item.is_folder) {
+      out.files.push_back(make_entry(std::move(item_path), std::move(item.name), item.info));
+      continue;
+    }
+    // O_NOFOLLOW: a folder swapped for a link since it was listed is not entered.
+    FileDescriptor child(
+        ::openat(::dirfd(dir.get()), item.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (child) walk_folder(std::move(child), item_path, stop_requested, out);
+    if (out.stopped) return;
+  }
+}
+
+WalkResult walk_tree(const std::string& root, const std::atomic<bool>* stop_requested) {
+  WalkResult out;
+  // The root is followed if it is a link. A root holding a NUL names no folder.
+  struct stat info;
+  if (!stat_disk_path(root, info)) return out;
+  if (S_ISDIR(info.st_mode)) {
+    FileDescriptor folder = open_disk_path(root, O_RDONLY | O_DIRECTORY);
+    if (folder) walk_folder(std::move(folder), root, stop_requested, out);
+  } else if (S_ISREG(info.st_mode)) {
+    std::string name = last_component(root);
+    if (!name.empty() && is_valid_utf8(name)) out.files.push_back(make_entry(root, std::move(name), info));
+  }
+  return out;
 }
 
 }  // namespace
@@ -95,17 +123,10 @@ std::optional<std::string> extension_of(std::string_view filename) {
   return lower_full(filename.substr(dot + 1));
 }
 
-std::vector<FileEntry> collect_files(const std::string& root) {
-  std::vector<FileEntry> out;
-  struct stat info;
-  if (::stat(root.c_str(), &info) != 0) return out;
-  if (S_ISDIR(info.st_mode)) {
-    walk_folder(root, out);
-  } else if (S_ISREG(info.st_mode)) {
-    std::string name = last_component(root);
-    if (!name.empty() && is_valid_utf8(name)) out.push_back(make_entry(root, std::move(name), info));
-  }
-  return out;
+std::vector<FileEntry> collect_files(const std::string& root) { return walk_tree(root, nullptr).files; }
+
+WalkResult collect_files(const std::string& root, const std::atomic<bool>& stop_requested) {
+  return walk_tree(root, &stop_requested);
 }
 
 }  // namespace shelvora

@@ -38,6 +38,30 @@ TEST(Bridge, AnswersEachRequestLineAndGoesOnAfterBadOnes) {
   EXPECT_EQ(bridge.wait_exit(), 0);
 }
 
+// Nesting is counted before anything is built: a 50 MB line of brackets, or an id
+// nested deeper than the bound, is answered with an error at once and the bridge
+// goes on with the next line.
+TEST(Bridge, RefusesDeeplyNestedLinesAndGoesOn) {
+  Sandbox sandbox;
+  BridgeProcess bridge;
+  const std::string deep_id = std::string(100000, '[') + std::string(100000, ']');
+  const std::string lines[] = {
+      std::string(50'000'000, '['),
+      R"({"id":)" + deep_id + R"(,"cmd":"get_folders"})",
+      R"({"id":1,"cmd":"search_files","args":{"query":)" + deep_id + "}}",
+  };
+  for (const std::string& line : lines) {
+    bridge.send_line(line);
+    auto answer = bridge.next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["err"], "Invalid request: nested deeper than 256 levels");
+  }
+  bridge.send_line(R"({"id":2,"cmd":"get_folders"})");
+  EXPECT_EQ(bridge.next(), json::parse(R"({"id":2,"ok":[]})"));
+  bridge.close_input();
+  EXPECT_EQ(bridge.wait_exit(), 0);
+}
+
 TEST(Bridge, StreamsAScansEventsAndWaitsForItAtEndOfInput) {
   Sandbox sandbox;
   for (int i = 0; i < 3; ++i)

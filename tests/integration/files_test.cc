@@ -66,9 +66,9 @@ TEST(UpsertFile, InsertsLeavesUnchangedRefreshesAndRevives) {
   EXPECT_EQ(revived.deleted, "0");
   EXPECT_NE(revived.indexed, "1");
 
-  // The verbatim prefix is removed on storing, so both spellings share one row.
+  // Paths are stored exactly: "\\?\" is part of a name on Linux, so this is another file.
   ASSERT_TRUE(upsert_file(db, entry(R"(\\?\/p/a.JPG)", 200, 5)));
-  EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files"), 1);
+  EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files"), 2);
 }
 
 TEST(UpsertFile, ThePreparedOnceFormWritesTheSameRows) {
@@ -100,11 +100,13 @@ TEST(Sweep, FlagsEveryPresentRowWhoseFileIsGone) {
     ASSERT_TRUE(upsert_file(db, entry(p.string())));
   }
   ASSERT_TRUE(upsert_file(db, entry("/somewhere/never/was.txt")));
+  // A path with a NUL names no file, though the part before the NUL does.
+  ASSERT_TRUE(upsert_file(db, entry(kept.string() + std::string("\0/junk.txt", 10))));
   std::filesystem::remove(gone);
 
   ASSERT_TRUE(mark_missing_files_deleted(db));
   EXPECT_EQ(column_texts(db, "SELECT filename FROM files WHERE deleted = 1 ORDER BY filename"),
-            (std::vector<std::string>{"dangling", "gone.txt", "was.txt"}));
+            (std::vector<std::string>{"dangling", "gone.txt", "junk.txt", "was.txt"}));
 }
 
 // Thousands of vanished files are flagged in batches; every one of them must end up

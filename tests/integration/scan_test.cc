@@ -1,7 +1,10 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -10,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "app/jobs/walk.h"
+#include "database/catalogue_reset.h"
+#include "database/disk_path.h"
 #include "database/files.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/app_fixture.h"
@@ -43,6 +48,49 @@ std::vector<std::string> texts_from(const TestApp& app, std::size_t from) {
   auto all = app.sink->progress_texts();
   return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
 }
+
+// A chain of folders deeper than the system's path limit, made and removed one
+// level at a time relative to the level above (no full path is ever opened).
+class DeepTree {
+ public:
+  static constexpr int kLevels = 24;
+  DeepTree(const fs::path& base) : base_(base), name_(200, 'd') {
+    FileDescriptor folder(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (int level = 1; level <= kLevels; ++level) {
+      EXPECT_EQ(::mkdirat(folder.get(), name_.c_str(), 0700), 0);
+      folder = FileDescriptor(::openat(folder.get(), name_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      path_ += "/" + name_;
+      levels_.push_back(FileDescriptor(::dup(folder.get())));
+    }
+  }
+  ~DeepTree() {
+    for (int level = kLevels; level >= 1; --level) {
+      const int at = level == 1 ? AT_FDCWD : levels_[level - 2].get();
+      FileDescriptor folder(::openat(levels_[level - 1].get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (DIR* dir = ::fdopendir(folder.release())) {
+        while (const dirent* d = ::readdir(dir)) {
+          if (d->d_type == DT_REG) ::unlinkat(::dirfd(dir), d->d_name, 0);
+        }
+        ::closedir(dir);
+      }
+      const std::string name = level == 1 ? (base_ / name_).string() : name_;
+      ::unlinkat(at, name.c_str(), AT_REMOVEDIR);
+    }
+  }
+  // Writes a file at the level (1 = just under the base); returns its full path.
+  std::string write(int level, const std::string& name) {
+    FileDescriptor file(::openat(levels_[level - 1].get(), name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    EXPECT_TRUE(file);
+    return base_.string() + path_.substr(0, std::size_t(level) * (name_.size() + 1)) + "/" + name;
+  }
+  void remove(int level, const std::string& name) { ::unlinkat(levels_[level - 1].get(), name.c_str(), 0); }
+
+ private:
+  fs::path base_;
+  std::string name_;
+  std::string path_;  // below the base
+  std::vector<FileDescriptor> levels_;
+};
 
 }  // namespace
 
@@ -152,6 +200,28 @@ TEST(Walk, SkipsAFolderThatCannotBeOpened) {
   EXPECT_EQ(found, (root / "open" / "a.txt").string() + "\n");
 }
 
+// The walk opens each folder relative to its parent and the sweep follows a long
+// path one folder at a time, so both reach past the system's limit and agree.
+TEST(ScanJob, WalksAndSweepsATreeDeeperThanThePathLimit) {
+  Sandbox sandbox;
+  TestApp app;
+  fs::create_directories(sandbox.dir() / "deep");
+  DeepTree tree(sandbox.dir() / "deep");
+  const std::string shallow = tree.write(2, "shallow.txt");
+  const std::string bottom = tree.write(DeepTree::kLevels, "bottom.txt");
+  ASSERT_GT(bottom.size(), std::size_t(PATH_MAX));
+  const std::string removed = tree.write(DeepTree::kLevels, "removed.txt");
+
+  scan_and_wait(app, sandbox.dir() / "deep");
+  EXPECT_EQ(texts_from(app, 1)[0], "Found 3 files");
+  tree.remove(DeepTree::kLevels, "removed.txt");
+  scan_and_wait(app, sandbox.dir() / "deep");
+
+  auto db = open_or_die();
+  EXPECT_EQ(column_texts(db, "SELECT deleted || ' ' || path FROM files ORDER BY filename"),
+            (std::vector<std::string>{"0 " + bottom, "1 " + removed, "0 " + shallow}));
+}
+
 TEST(ScanJob, IndexesATreeWithItsTextsAndFinalStatus) {
   Sandbox sandbox;
   TestApp app;
@@ -174,6 +244,50 @@ TEST(ScanJob, IndexesATreeWithItsTextsAndFinalStatus) {
   EXPECT_EQ(column_texts(db, "SELECT filename || ':' || extension || ':' || size_bytes FROM files ORDER BY filename"),
             (std::vector<std::string>{"a.png:png:1", "b.JPG:jpg:2"}));
   EXPECT_FALSE(app.handle.state->scan_running.load());
+}
+
+// On Linux "\\?\" is a legal part of a name: paths are stored as the file system
+// gives them, so no two files merge, no row names a file that does not exist and a
+// folder with that name is listed as itself.
+TEST(ScanJob, KeepsPathsThatHoldAWindowsVerbatimMarker) {
+  Sandbox sandbox;
+  TestApp app;
+  const std::string marker = R"(\\?\)";
+  const std::pair<std::string, std::vector<std::string>> trees[] = {
+      {"merge", {"x/same.txt", "x" + marker + "/same.txt"}},
+      {"solo", {marker + "/solo.txt"}},
+      {"named/" + marker, {"inside.txt"}},
+  };
+  std::vector<std::string> expected_files;
+  std::vector<std::string> expected_folders;
+  for (const auto& [root, files] : trees) {
+    for (const std::string& file : files) {
+      expected_files.push_back(sandbox.write_file(fs::path(root) / file, "x").string());
+    }
+    expected_folders.push_back((sandbox.dir() / root).string());
+    const std::size_t from = app.sink->progress_texts().size();
+    scan_and_wait(app, sandbox.dir() / root);
+    EXPECT_EQ(texts_from(app, from)[1], "Found " + std::to_string(files.size()) + " files") << root;
+  }
+  auto db = open_or_die();
+  EXPECT_EQ(sorted(column_texts(db, "SELECT path FROM files WHERE deleted = 0")), sorted(expected_files));
+  std::vector<std::string> folders;
+  for (const auto& folder : Json::parse(app.call("get_folders"))) folders.push_back(folder["path"]);
+  EXPECT_EQ(sorted(folders), sorted(expected_folders));
+}
+
+// A path with a NUL names no folder; the system would read it cut short at the NUL
+// while the walk joined names to the whole text, listing the same folder for ever.
+TEST(ScanJob, APathWithANulIsRefusedAndNamesNothingToTheWalk) {
+  Sandbox sandbox;
+  TestApp app;
+  sandbox.write_file("t/sub/a.txt", "x");
+  const std::string path = (sandbox.dir() / "t").string() + std::string("\0junk", 5);
+  EXPECT_TRUE(collect_files(path).empty());
+  EXPECT_EQ(app.call("scan_folder", Json{{"path", path}}.dump()), "err: invalid path: it contains a NUL character");
+  EXPECT_TRUE(app.sink->events().empty());
+  EXPECT_FALSE(app.handle.state->scan_running.load());
+  EXPECT_EQ(app.call("get_folders"), "[]");
 }
 
 TEST(ScanJob, AMissingOrEmptyFolderIsListedAndFindsNothing) {
@@ -261,6 +375,61 @@ TEST(ScanJob, ASecondScanIsRefusedWhileOneRuns) {
   ASSERT_TRUE(app.sink->wait_for_status("scan-status", false));
   EXPECT_EQ(app.call("search_files", R"({"query":"b.txt"})"), "[]");
   EXPECT_EQ(Json::parse(app.call("get_folders")).size(), 1u);
+}
+
+// The scan is held after "Scanning" (before its walk) while something asks it to
+// stop: a stop request ends the walk at once; a reset, here or through another
+// connection (as another process would), takes the folder away, so the scan stops
+// instead of indexing into the emptied catalogue.
+TEST(ScanJob, AStopOrAResetDuringTheWalkEndsTheScanWithoutIndexing) {
+  struct Case {
+    std::string name;
+    std::function<void(TestApp&)> interrupt;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"stop_scan", [](TestApp& app) { ASSERT_EQ(app.call("stop_scan"), "null"); }, "Found 0 files"},
+      {"reset here",
+       [](TestApp& app) {
+         const std::size_t from = app.sink->events().size();
+         ASSERT_EQ(app.call("reset_database"), "null");
+         ASSERT_TRUE(app.sink->wait_for_status("thumbnail-status", false, from));  // the reset's last event
+       },
+       "Found 3 files"},
+      {"reset elsewhere",
+       [](TestApp&) {
+         auto other = open_or_die();
+         ASSERT_TRUE(clear_catalogue(other));
+       },
+       "Found 3 files"},
+  };
+  for (const Case& c : cases) {
+    Sandbox sandbox;
+    TestApp app;
+    for (const char* name : {"a.txt", "sub/b.txt", "sub/c.txt"}) sandbox.write_file(fs::path("tree") / name, "x");
+    const fs::path root = sandbox.dir() / "tree";
+    // The hook may still run on the scan's thread after this iteration: it owns what it uses.
+    auto gate = std::make_shared<Gate>();
+    app.sink->on_event([gate, held = Json("Scanning " + root.string()).dump()](const RecordedEvent& e) {
+      if (e.payload == held) gate->wait();
+    });
+    ASSERT_EQ(app.call("scan_folder", Json{{"path", root.string()}}.dump()), "null");
+    ASSERT_TRUE(gate->wait_until_reached());
+    c.interrupt(app);
+    gate->open();
+    // The scan's flag falls just before its last event (a reset sends a status of its own).
+    ASSERT_TRUE(
+        app.sink->wait_for([&](const std::vector<RecordedEvent>&) { return !app.handle.state->scan_running.load(); }));
+    const auto texts = app.sink->progress_texts();
+    const auto found = std::find(texts.begin(), texts.end(), c.found);
+    EXPECT_NE(found, texts.end()) << c.name;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Scan stopped"), 1) << c.name;
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("Indexed"); }),
+              0)
+        << c.name;
+    auto db = open_or_die();
+    EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files"), 0) << c.name;
+  }
 }
 
 }  // namespace shelvora

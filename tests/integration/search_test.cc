@@ -1,8 +1,11 @@
 #include "database/search.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "database/files.h"
+#include "database/statement.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
 
@@ -113,6 +116,31 @@ TEST_F(SearchCatalogue, CarriesThumbnailsInlineAndSkipsMissingOnes) {
   // The stored path of the missing thumbnail is left as it was.
   EXPECT_EQ(column_texts(*db_, "SELECT thumbnail_path FROM files WHERE filename = 'Catalog.PDF'"),
             (Names{"/no/such/file_2.jpg"}));
+}
+
+// The stored thumbnail path is read with plain system calls: a folder there used to
+// end the process with an exception, a pipe to hang the search for ever.
+TEST_F(SearchCatalogue, AThumbnailThatIsNoRegularFileOrTooLargeGivesNothing) {
+  constexpr std::size_t kBound = 1 << 20;
+  const auto folder = sandbox_.dir() / "thumbs" / "folder.jpg";
+  std::filesystem::create_directories(folder);
+  const auto pipe = sandbox_.dir() / "thumbs" / "pipe.jpg";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string at_bound = sandbox_.write_file("thumbs/at-bound.jpg", std::string(kBound, 'x')).string();
+  const std::pair<std::string, bool> cases[] = {
+      {folder.string(), false},
+      {pipe.string(), false},
+      {sandbox_.write_file("thumbs/over.jpg", std::string(kBound + 1, 'x')).string(), false},
+      {at_bound, true},
+      {at_bound + std::string("\0/x", 3), false},  // names no file, though the part before the NUL does
+  };
+  for (const auto& [path, sent] : cases) {
+    auto set = Statement::prepare(*db_, "UPDATE files SET thumbnail_path = ?1 WHERE filename = 'pic.jpg'");
+    ASSERT_TRUE(set && set->bind_all({path}) && set->execute());
+    auto hits = search_files(*db_, "pic.jpg", {});
+    ASSERT_TRUE(hits && hits->size() == 1u) << path;
+    EXPECT_EQ(hits->front().thumbnail_path.has_value(), sent) << path;
+  }
 }
 
 TEST_F(SearchCatalogue, FailsWholeOnABadRowOrAnOverlongPattern) {

@@ -1,9 +1,13 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "database/catalogue_reset.h"
 #include "database/files.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/sandbox.h"
+#include "tests/thumbnails/picture_files.h"
 
 namespace shelvora {
 
@@ -55,6 +59,66 @@ TEST(ThumbnailCommands, RefuseASecondRunStopBeforeThePictureAndRunAgain) {
                                                               "Generated 3 / 3", "Thumbnail generation complete"}));
   auto db = open_or_die();
   EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files WHERE thumbnail_failed = 1"), 3);
+}
+
+// File ids restart at 1 after a reset. A job held before its first picture while the
+// catalogue is reset and refilled, by a reset here or through another connection
+// (as another process would, raising no stop flag here), must write nothing onto the
+// new rows that took its ids: no thumbnail, no failure mark, no thumbnail file.
+TEST(ThumbnailCommands, AJobHeldAcrossAResetWritesNothingOntoTheNewRows) {
+  const std::pair<std::string, std::function<void(TestApp&)>> resets[] = {
+      {"reset here",
+       [](TestApp& app) {
+         const std::size_t from = app.sink->events().size();
+         ASSERT_EQ(app.call("reset_database"), "null");
+         ASSERT_TRUE(app.sink->wait_for_status("thumbnail-status", false, from));  // the reset's last event
+       }},
+      {"reset elsewhere",
+       [](TestApp&) {
+         auto other = open_or_die();
+         ASSERT_TRUE(clear_catalogue(other));
+       }},
+  };
+  for (const auto& [name, reset] : resets) {
+    Sandbox sandbox;
+    TestApp app;
+    {
+      auto db = open_or_die();
+      for (const char* picture : {"a.png", "b.png", "gone.png"}) {
+        const auto path = sandbox.dir() / "pictures" / picture;
+        write_png(path, solid_picture(8, 8, {1, 2, 3}));
+        ASSERT_TRUE(upsert_file(db, entry(path.string())));
+      }
+      std::filesystem::remove(sandbox.dir() / "pictures" / "gone.png");  // would be marked failed
+    }
+    auto gate = std::make_shared<Gate>();
+    app.sink->on_event([gate](const RecordedEvent& e) {
+      if (e.payload == R"("Generating 3 thumbnails")") gate->wait();
+    });
+    ASSERT_EQ(app.call("generate_image_thumbnails"), "null");
+    ASSERT_TRUE(gate->wait_until_reached());
+    reset(app);
+    {
+      auto other = open_or_die();
+      for (const char* text : {"1.txt", "2.txt", "3.txt"}) {
+        ASSERT_TRUE(upsert_file(other, entry(sandbox.write_file(std::string("docs/") + text, "x").string())));
+      }
+    }
+    gate->open();
+    ASSERT_TRUE(app.sink->wait_for([&](const std::vector<RecordedEvent>&) {
+      return !app.handle.state->thumbnail_running.load();
+    }));
+
+    auto db = open_or_die();
+    EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files WHERE thumbnail_path IS NOT NULL OR thumbnail_failed != 0"),
+              0)
+        << name;
+    EXPECT_EQ(single_int(db, "SELECT MAX(id) FROM files"), 3) << name;
+    for (int id : {1, 2, 3}) {
+      EXPECT_FALSE(std::filesystem::exists(sandbox.thumbnails_dir() / ("file_" + std::to_string(id) + ".jpg")))
+          << name << " " << id;
+    }
+  }
 }
 
 }  // namespace shelvora

@@ -45,13 +45,22 @@ TEST(ThumbnailRows, SettingAPathClearsAFailureAndResetEmptiesEverything) {
   auto db = open_or_die();
   ASSERT_TRUE(upsert_file(db, entry("/p/a.png")));
   ASSERT_TRUE(add_folder(db, "/p"));
-  ASSERT_TRUE(mark_thumbnail_failed(db, 1));
+  const PendingThumbnail picture{1, "/p/a.png"};
+  ASSERT_TRUE(mark_thumbnail_failed(db, picture));
   EXPECT_EQ(column_texts(db, "SELECT thumbnail_failed FROM files"), (std::vector<std::string>{"1"}));
-  ASSERT_TRUE(set_thumbnail_path(db, 1, "/t/file_1.jpg"));
+  ASSERT_TRUE(set_thumbnail_path(db, picture, "/t/file_1.jpg"));
   EXPECT_EQ(column_texts(db, "SELECT thumbnail_failed || thumbnail_path FROM files"),
             (std::vector<std::string>{"0/t/file_1.jpg"}));
-  ASSERT_TRUE(mark_thumbnail_failed(db, 42));  // unknown ids change nothing
-  ASSERT_TRUE(set_thumbnail_path(db, 42, "/x"));
+  // An unknown id, or the id of a row that holds another path now (read before a
+  // reset), changes nothing.
+  for (const PendingThumbnail& stale : {PendingThumbnail{42, "/p/a.png"}, PendingThumbnail{1, "/p/old.png"}}) {
+    ASSERT_TRUE(mark_thumbnail_failed(db, stale));
+    ASSERT_TRUE(set_thumbnail_path(db, stale, "/x"));
+    EXPECT_EQ(thumbnail_row_holds(db, stale), false) << stale.id << stale.path;
+  }
+  EXPECT_EQ(thumbnail_row_holds(db, picture), true);
+  EXPECT_EQ(column_texts(db, "SELECT thumbnail_failed || thumbnail_path FROM files"),
+            (std::vector<std::string>{"0/t/file_1.jpg"}));
 
   ASSERT_TRUE(clear_catalogue(db));
   ASSERT_TRUE(clear_catalogue(db));  // on an empty catalogue too

@@ -3,11 +3,15 @@
 
 #include "app/jobs/thumbnails/decode.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "app/jobs/thumbnails/scaled_picture.h"
+#include "app/jobs/thumbnails/source_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/thumbnails/picture_files.h"
 
@@ -194,6 +198,44 @@ TEST_F(DecodeTest, RefusesDamagedAndHostileFiles) {
   EXPECT_TRUE(load_scaled_picture(file("good.jpg")));
   EXPECT_TRUE(load_scaled_picture(file("good.png")));
   EXPECT_TRUE(load_scaled_picture(file("good.webp")));
+}
+
+// A pipe where a picture was would block a plain open for ever; a folder is no picture.
+TEST_F(DecodeTest, OpensOnlyRegularFilesAndNeverWaits) {
+  std::filesystem::create_directories(file("folder.jpg"));
+  ASSERT_EQ(::mkfifo(file("pipe.png").c_str(), 0600), 0);
+  write_png(file("good.png"), solid_picture(8, 8, {1, 2, 3}));
+  const std::pair<std::string, std::string> cases[] = {
+      {"pipe.png", "not a regular file"},
+      {"folder.jpg", "not a regular file"},
+      {"missing.png", "No such file or directory (os error 2)"},
+      {std::string("good.png\0", 9), "Invalid argument (os error 22)"},  // a NUL names no file
+  };
+  for (const auto& [name, text] : cases) {
+    const auto opened = open_source_file(file(name));
+    ASSERT_FALSE(opened) << name;
+    EXPECT_EQ(opened.error().text, text) << name;
+  }
+}
+
+// A decode sees a stop request while it runs (for every row), so a large picture does
+// not hold up a stopped job; without a request the same files decode.
+TEST_F(DecodeTest, AStopRequestEndsAJpegOrPngDecode) {
+  write_jpeg(file("progressive.jpg"), photo_like_picture(1600, 1200, 3), {.progressive = true});
+  write_png(file("interlaced.png"), photo_like_picture(400, 300, 4), true);
+  write_png(file("plain.png"), photo_like_picture(400, 300, 5));
+  for (const char* name : {"progressive.jpg", "interlaced.png", "plain.png"}) {
+    for (const bool stop : {true, false}) {
+      const std::atomic<bool> stop_requested{stop};
+      auto source = open_source_file(file(name));
+      ASSERT_TRUE(source) << name;
+      const Result<Picture> scaled = load_scaled_picture(source->file.get(), file(name), &stop_requested);
+      EXPECT_EQ(scaled.has_value(), !stop) << name;
+      if (stop && !scaled) {
+        EXPECT_EQ(scaled.error().text, "stopped") << name;
+      }
+    }
+  }
 }
 
 TEST(DecodeMemoryLimit, RefusesPicturesAboveHalfAGibibyte) {

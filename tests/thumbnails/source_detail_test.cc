@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/jobs/thumbnails/decode.h"
+#include "app/jobs/thumbnails/source_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/thumbnails/picture_files.h"
 
@@ -32,11 +33,16 @@ struct PhotoCase {
   const char* note;
 };
 
-using Decoder = std::function<Result<Picture>(const std::filesystem::path&, SourceDetail)>;
+using Decoder = std::function<Result<Picture>(std::FILE*, SourceDetail)>;
 
 void expect_close_to_full_decode(const std::filesystem::path& path, const Decoder& decode, const std::string& name) {
-  const Result<Picture> reduced = decode(path, SourceDetail::reduced);
-  const Result<Picture> full = decode(path, SourceDetail::full);
+  auto decode_file = [&](SourceDetail detail) -> Result<Picture> {
+    auto source = open_source_file(path);
+    if (!source) return std::unexpected(source.error());
+    return decode(source->file.get(), detail);
+  };
+  const Result<Picture> reduced = decode_file(SourceDetail::reduced);
+  const Result<Picture> full = decode_file(SourceDetail::full);
   ASSERT_TRUE(reduced && full) << name;
   ASSERT_EQ(reduced->size, full->size) << name;
   ASSERT_EQ(reduced->channels, full->channels) << name;
@@ -74,7 +80,9 @@ TEST(SourceDetail, ReducedJpegDecodeStaysCloseToFullDecode) {
     const auto path = sandbox.dir() / ("photo-" + std::to_string(c.seed) + ".jpg");
     const bool subsample = std::string(c.note).starts_with("4:2:0");
     write_jpeg(path, photo_like_picture(c.width, c.height, c.seed), {.quality = 92, .subsample = subsample});
-    expect_close_to_full_decode(path, decode_jpeg_thumbnail, name_of(c, "JPEG"));
+    expect_close_to_full_decode(
+        path, [](std::FILE* file, SourceDetail detail) { return decode_jpeg_thumbnail(file, detail); },
+        name_of(c, "JPEG"));
   }
 }
 
@@ -89,7 +97,9 @@ TEST(SourceDetail, ScaledWebpDecodeStaysCloseToFullDecode) {
   for (const PhotoCase& c : cases) {
     const auto path = sandbox.dir() / ("photo-" + std::to_string(c.seed) + ".webp");
     write_webp(path, photo_like_picture(c.width, c.height, c.seed), std::string(c.note) == "lossless");
-    expect_close_to_full_decode(path, decode_webp_thumbnail, name_of(c, "WebP"));
+    expect_close_to_full_decode(
+        path, [](std::FILE* file, SourceDetail detail) { return decode_webp_thumbnail(file, detail); },
+        name_of(c, "WebP"));
   }
 }
 

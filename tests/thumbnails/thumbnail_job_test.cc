@@ -259,7 +259,8 @@ TEST_F(ThumbnailJobTest, StopsBeforeTheNextEntryAndLeavesTheRestPending) {
             (std::vector<std::string>{"Generating 25 thumbnails", "Thumbnail generation cancelled"}));
   EXPECT_FALSE(row(newest_first[0]).thumbnail_path);
 
-  // Stop requested while entry 10 is worked on: entry 11 is not started.
+  // Stop requested as entry 10 is about to be worked on: its decode sees the request
+  // and gives up, leaving it pending like the rest; entry 11 is not started.
   stop = false;
   StopAfterSink stopping("Generated 10 / 25", stop);
   ASSERT_TRUE(run_thumbnail_job(stopping, stop));
@@ -268,7 +269,7 @@ TEST_F(ThumbnailJobTest, StopsBeforeTheNextEntryAndLeavesTheRestPending) {
                                       "Thumbnail generation cancelled"}));
   for (std::size_t i = 0; i < newest_first.size(); ++i) {
     const RowState r = row(newest_first[i]);
-    EXPECT_EQ(r.thumbnail_path.has_value(), i < 10) << newest_first[i];
+    EXPECT_EQ(r.thumbnail_path.has_value(), i < 9) << newest_first[i];
     EXPECT_FALSE(r.failed) << newest_first[i];
   }
 
@@ -277,8 +278,8 @@ TEST_F(ThumbnailJobTest, StopsBeforeTheNextEntryAndLeavesTheRestPending) {
   RecordingSink second;
   ASSERT_TRUE(run_thumbnail_job(second, stop));
   EXPECT_EQ(second.progress_texts(),
-            (std::vector<std::string>{"Generating 15 thumbnails", "Generated 1 / 15", "Generated 10 / 15",
-                                      "Generated 15 / 15", "Thumbnail generation complete"}));
+            (std::vector<std::string>{"Generating 16 thumbnails", "Generated 1 / 16", "Generated 10 / 16",
+                                      "Generated 16 / 16", "Thumbnail generation complete"}));
   RecordingSink third;
   ASSERT_TRUE(run_thumbnail_job(third, stop));
   EXPECT_EQ(third.progress_texts(),

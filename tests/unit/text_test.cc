@@ -9,16 +9,11 @@
 
 namespace shelvora {
 
-TEST(NormalizePath, RemovesEveryVerbatimPrefix) {
-  const std::pair<std::string, std::string> cases[] = {
-      {R"(\\?\C:\Photos\a.jpg)", R"(C:\Photos\a.jpg)"},
-      {"/home/ann/a.jpg", "/home/ann/a.jpg"},
-      {R"(a\\?\b\\?\c)", "abc"},
-      {R"(\\?\\\?\x)", "x"},
-      {R"(\\?)", R"(\\?)"},
-      {"", ""},
-  };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(normalize_path(input), expected) << input;
+// On Linux "\\?\" is a legal part of a file name, not a Windows path prefix.
+TEST(NormalizePath, LeavesLinuxPathsAsTheFileSystemGaveThem) {
+  for (const std::string path : {R"(/x\\?\/same.txt)", R"(\\?\/solo.txt)", R"(/a\\?\b\\?\c)", "/home/ann/a.jpg", ""}) {
+    EXPECT_EQ(normalize_path(path), path);
+  }
 }
 
 TEST(SearchText, TrimsUnicodeWhiteSpaceAndLowerCasesInFull) {

@@ -1,12 +1,13 @@
 #pragma once
-// Decoders that read a picture file and hand back the thumbnail-sized picture
+// Decoders that read an open picture file and hand back the thumbnail-sized picture
 // (thumbnail_size of the source), scaled while the rows stream in. Each fails with a
 // short text when the file cannot be opened, is not of its format, is damaged, or
 // would need more than kDecodeMemoryLimit bytes fully decoded. Any thread may call
 // them; they share nothing.
 
+#include <atomic>
 #include <cstdint>
-#include <filesystem>
+#include <cstdio>
 
 #include "app/jobs/thumbnails/picture.h"
 #include "base/error.h"
@@ -37,8 +38,13 @@ inline Status check_decode_size(std::uint64_t width, std::uint64_t height, int c
 //   straight to the thumbnail size.
 enum class SourceDetail { reduced, full };
 
-Result<Picture> decode_jpeg_thumbnail(const std::filesystem::path& path, SourceDetail detail = SourceDetail::reduced);
-Result<Picture> decode_png_thumbnail(const std::filesystem::path& path);
-Result<Picture> decode_webp_thumbnail(const std::filesystem::path& path, SourceDetail detail = SourceDetail::reduced);
+// stop_requested, when given, is read while a JPEG or PNG decodes (libjpeg's progress
+// monitor runs for every row of every scan, libpng's row callback for every row), so
+// a long decode gives up soon after a stop is asked for. libwebp decodes in one call
+// with no such hook; its input is bounded by the size limits.
+Result<Picture> decode_jpeg_thumbnail(std::FILE* file, SourceDetail detail = SourceDetail::reduced,
+                                      const std::atomic<bool>* stop_requested = nullptr);
+Result<Picture> decode_png_thumbnail(std::FILE* file, const std::atomic<bool>* stop_requested = nullptr);
+Result<Picture> decode_webp_thumbnail(std::FILE* file, SourceDetail detail = SourceDetail::reduced);
 
 }  // namespace shelvora

@@ -1,6 +1,7 @@
 // JPEG through libjpeg(-turbo): rows stream from the decoder into the scaler, and for
 // large pictures the decoder's own DCT scaling skips most of the work.
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,6 @@
 
 #include "app/jobs/thumbnails/decode.h"
 #include "app/jobs/thumbnails/resample.h"
-#include "app/jobs/thumbnails/source_file.h"
 
 namespace shelvora {
 
@@ -53,7 +53,17 @@ void on_message(j_common_ptr info, int level) {
   on_error(info);
 }
 
+// libjpeg calls this for every row of every scan it takes in and for every batch of
+// rows it hands out, so a stop request is seen within a fraction of a second even
+// while a large progressive picture is absorbed.
+struct Progress {
+  jpeg_progress_mgr base;  // first, so libjpeg's pointer to it is a pointer to us
+  const std::atomic<bool>* stop_requested = nullptr;
+};
+
 void on_progress(j_common_ptr info) {
+  const auto* progress = reinterpret_cast<const Progress*>(info->progress);
+  if (progress->stop_requested && progress->stop_requested->load()) stop_with(info, "stopped");
   if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
     stop_with(info, "too many scans in progressive JPEG");
   }
@@ -104,7 +114,7 @@ void end_source(j_decompress_ptr) {}
 struct Decompressor {
   jpeg_decompress_struct info{};
   ErrorHandler errors{};
-  jpeg_progress_mgr progress{};
+  Progress progress{};
   FileSource source{};
   bool created = false;
   ~Decompressor() {
@@ -133,7 +143,8 @@ void cmyk_to_rgb(const JSAMPLE* cmyk, JSAMPLE* rgb, JDIMENSION width, bool inver
 }
 
 // The part that libjpeg may jump out of. Only trivially destructible locals here.
-bool run_decoder(Decompressor& d, std::FILE* file, SourceDetail detail, DecodeState& state) {
+bool run_decoder(Decompressor& d, std::FILE* file, SourceDetail detail, const std::atomic<bool>* stop_requested,
+                 DecodeState& state) {
   jpeg_decompress_struct& info = d.info;
   info.err = jpeg_std_error(&d.errors.base);
   d.errors.base.error_exit = on_error;
@@ -144,8 +155,9 @@ bool run_decoder(Decompressor& d, std::FILE* file, SourceDetail detail, DecodeSt
   }
   jpeg_create_decompress(&info);
   d.created = true;
-  d.progress.progress_monitor = on_progress;
-  info.progress = &d.progress;
+  d.progress.base.progress_monitor = on_progress;
+  d.progress.stop_requested = stop_requested;
+  info.progress = &d.progress.base;
   // Past this libjpeg refuses to allocate (a progressive file keeps all its
   // coefficients in memory).
   info.mem->max_memory_to_use = static_cast<long>(kDecodeMemoryLimit);
@@ -220,13 +232,11 @@ bool run_decoder(Decompressor& d, std::FILE* file, SourceDetail detail, DecodeSt
 
 }  // namespace
 
-Result<Picture> decode_jpeg_thumbnail(const std::filesystem::path& path, SourceDetail detail) {
-  auto file = open_source_file(path);
-  if (!file) return std::unexpected(file.error());
+Result<Picture> decode_jpeg_thumbnail(std::FILE* file, SourceDetail detail, const std::atomic<bool>* stop_requested) {
   // The decompressor holds the read buffer: on the heap, not the job thread's stack.
   auto decompressor = std::make_unique<Decompressor>();
   DecodeState state;
-  if (!run_decoder(*decompressor, file->get(), detail, state)) return fail(state.failure);
+  if (!run_decoder(*decompressor, file, detail, stop_requested, state)) return fail(state.failure);
   return state.scaler->take();
 }
 

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <optional>
@@ -11,7 +12,6 @@
 
 #include "app/jobs/thumbnails/decode.h"
 #include "app/jobs/thumbnails/resample.h"
-#include "app/jobs/thumbnails/source_file.h"
 
 namespace shelvora {
 
@@ -26,11 +26,19 @@ struct DecodeState {
   std::vector<std::uint16_t> pixels;
   std::vector<png_bytep> row_pointers;
   std::string failure;
+  const std::atomic<bool>* stop_requested = nullptr;
 };
 
 void on_error(png_structp png, png_const_charp message) {
   static_cast<DecodeState*>(png_get_error_ptr(png))->failure = message;
   png_longjmp(png, 1);
+}
+
+// Called after every row (of every pass when interlaced): a stop request ends the
+// decode through the error path.
+void on_row(png_structp png, png_uint_32, int) {
+  const auto* state = static_cast<const DecodeState*>(png_get_error_ptr(png));
+  if (state->stop_requested && state->stop_requested->load()) png_error(png, "stopped");
 }
 
 // Warnings (an odd colour profile, an ancillary chunk with a bad checksum) do not
@@ -60,6 +68,7 @@ bool run_decoder(Reader& reader, std::FILE* file, DecodeState& state) {
   png_infop info = reader.info;
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
+  png_set_read_status_fn(png, on_row);
   // Every chunk's CRC already covers the compressed bytes; the zlib checksum over the
   // inflated rows on top of it costs time and finds nothing more.
   png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
@@ -112,16 +121,15 @@ bool run_decoder(Reader& reader, std::FILE* file, DecodeState& state) {
 
 }  // namespace
 
-Result<Picture> decode_png_thumbnail(const std::filesystem::path& path) {
-  auto file = open_source_file(path);
-  if (!file) return std::unexpected(file.error());
+Result<Picture> decode_png_thumbnail(std::FILE* file, const std::atomic<bool>* stop_requested) {
   DecodeState state;
+  state.stop_requested = stop_requested;
   Reader reader;
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
   if (!reader.png) return fail("out of memory");
   reader.info = png_create_info_struct(reader.png);
   if (!reader.info) return fail("out of memory");
-  if (!run_decoder(reader, file->get(), state)) return fail(state.failure);
+  if (!run_decoder(reader, file, state)) return fail(state.failure);
   return state.scaler->take();
 }
 

@@ -44,8 +44,8 @@ Status decode_into(const std::vector<std::uint8_t>& bytes, WebPDecoderConfig& co
 
 }  // namespace
 
-Result<Picture> decode_webp_thumbnail(const std::filesystem::path& path, SourceDetail detail) {
-  auto bytes = read_source_file(path);
+Result<Picture> decode_webp_thumbnail(std::FILE* file, SourceDetail detail) {
+  auto bytes = read_source_file(file);
   if (!bytes) return std::unexpected(bytes.error());
 
   WebPDecoderConfig config;

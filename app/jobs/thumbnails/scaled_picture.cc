@@ -4,17 +4,27 @@
 #include <string>
 
 #include "app/jobs/thumbnails/decode.h"
+#include "app/jobs/thumbnails/source_file.h"
 
 namespace shelvora {
 
-Result<Picture> load_scaled_picture(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
+Result<Picture> load_scaled_picture(std::FILE* file, const std::filesystem::path& name,
+                                    const std::atomic<bool>* stop_requested) {
+  std::string extension = name.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
-  if (extension == ".png") return decode_png_thumbnail(path);
-  if (extension == ".jpg" || extension == ".jpeg") return decode_jpeg_thumbnail(path);
-  if (extension == ".webp") return decode_webp_thumbnail(path);
+  if (extension == ".png") return decode_png_thumbnail(file, stop_requested);
+  if (extension == ".jpg" || extension == ".jpeg") {
+    return decode_jpeg_thumbnail(file, SourceDetail::reduced, stop_requested);
+  }
+  if (extension == ".webp") return decode_webp_thumbnail(file);
   return fail("not a PNG, JPEG or WebP file name");
+}
+
+Result<Picture> load_scaled_picture(const std::filesystem::path& path) {
+  auto source = open_source_file(path);
+  if (!source) return std::unexpected(source.error());
+  return load_scaled_picture(source->file.get(), path);
 }
 
 }  // namespace shelvora

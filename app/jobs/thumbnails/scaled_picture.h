@@ -1,6 +1,8 @@
 #pragma once
 // Reading a picture file into its thumbnail-sized picture.
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/jobs/thumbnails/picture.h"
@@ -8,9 +10,14 @@
 
 namespace shelvora {
 
-// Decodes the file with the decoder its extension names (png; jpg or jpeg; webp; in
-// any case), never by its content, and scales it to fit the thumbnail box. Fails for
-// any other extension and whenever the decoder fails.
+// Decodes the open file with the decoder the extension of its name picks (png; jpg
+// or jpeg; webp; in any case), never by its content, and scales it to fit the
+// thumbnail box. Fails for any other extension and whenever the decoder fails,
+// also when stop_requested is seen during the decode (see decode.h).
+Result<Picture> load_scaled_picture(std::FILE* file, const std::filesystem::path& name,
+                                    const std::atomic<bool>* stop_requested = nullptr);
+
+// Opens the file (see source_file.h) and decodes it as above.
 Result<Picture> load_scaled_picture(const std::filesystem::path& path);
 
 }  // namespace shelvora

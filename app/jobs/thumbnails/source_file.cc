@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "base/os_error.h"
-#include "database/connection.h"
+#include "database/regular_file.h"
 
 namespace shelvora {
 
@@ -13,29 +13,30 @@ namespace {
 constexpr std::size_t kReadBlock = 1 << 16;
 }
 
-Result<FilePtr> open_source_file(const std::filesystem::path& path) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
+Result<SourceFile> open_source_file(const std::filesystem::path& path) {
+  auto opened = open_regular_file(path.native());
+  if (!opened) return std::unexpected(opened.error());
+  FilePtr file(::fdopen(opened->fd.get(), "rb"));
   if (!file) return fail(os_error_text(errno));
+  opened->fd.release();  // the FILE owns it now
   std::setvbuf(file.get(), nullptr, _IOFBF, kReadBlock);
-  return file;
+  return SourceFile{std::move(file), opened->size_bytes};
 }
 
-Result<std::vector<std::uint8_t>> read_source_file(const std::filesystem::path& path) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) return fail(os_error_text(errno));
+Result<std::vector<std::uint8_t>> read_source_file(std::FILE* file) {
   std::vector<std::uint8_t> bytes;
   // The size is only a hint: the file may change while it is read.
   struct stat info {};
-  if (fstat(fileno(file.get()), &info) == 0 && info.st_size > 0) bytes.reserve(std::size_t(info.st_size) + 1);
+  if (::fstat(::fileno(file), &info) == 0 && info.st_size > 0) bytes.reserve(std::size_t(info.st_size) + 1);
   std::size_t filled = 0;
   for (;;) {
     bytes.resize(std::max(bytes.capacity(), filled + kReadBlock));
     const std::size_t want = bytes.size() - filled;
-    const std::size_t got = std::fread(bytes.data() + filled, 1, want, file.get());
+    const std::size_t got = std::fread(bytes.data() + filled, 1, want, file);
     filled += got;
     if (got < want) break;
   }
-  if (std::ferror(file.get())) return fail(os_error_text(errno));
+  if (std::ferror(file)) return fail(os_error_text(errno));
   bytes.resize(filled);
   return bytes;
 }

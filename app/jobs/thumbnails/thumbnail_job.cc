@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
 #include "app/jobs/thumbnails/encode_jpeg.h"
 #include "app/jobs/thumbnails/scaled_picture.h"
+#include "app/jobs/thumbnails/source_file.h"
 #include "app/jobs/thumbnails/thumbnail_file.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
@@ -21,16 +21,18 @@ namespace shelvora {
 namespace {
 
 // Decimal bytes: larger files are never decoded.
-constexpr off_t kMaxSourceBytes = 40'000'000;
+constexpr std::uint64_t kMaxSourceBytes = 40'000'000;
 
 // Handles one pending picture. Every problem ends in the row being marked failed;
-// catalogue writes that fail leave the row pending for a later run.
+// catalogue writes that fail leave the row pending for a later run. A decode cut
+// short by a stop request leaves it pending too.
 void make_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumbnail& entry,
-                    const std::filesystem::path& folder) {
-  struct stat info {};
-  // Only regular files are read: a pipe put where a picture was would wait forever.
-  if (::stat(entry.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSourceBytes) {
-    static_cast<void>(mark_thumbnail_failed(db, entry.id));
+                    const std::filesystem::path& folder, const std::atomic<bool>& stop_requested) {
+  // Opened first and checked on the open descriptor: only a regular file is read,
+  // and a pipe put where a picture was can neither block the open nor be read.
+  auto source = open_source_file(entry.path);
+  if (!source || source->size_bytes > kMaxSourceBytes) {
+    static_cast<void>(mark_thumbnail_failed(db, entry));
     return;
   }
   const std::filesystem::path target = thumbnail_file_path(folder, entry.id);
@@ -39,19 +41,24 @@ void make_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumb
   // ever held here; it is released once encoded.
   Result<std::vector<std::uint8_t>> jpeg;
   {
-    const Result<Picture> scaled = load_scaled_picture(entry.path);
+    const Result<Picture> scaled = load_scaled_picture(source->file.get(), entry.path, &stop_requested);
+    source->file.reset();
     if (!scaled) {
-      static_cast<void>(mark_thumbnail_failed(db, entry.id));
+      if (!stop_requested.load()) static_cast<void>(mark_thumbnail_failed(db, entry));
       return;
     }
     jpeg = encode_thumbnail_jpeg(*scaled);
   }
+  // A reset since the work list was read may have given this id, and so this
+  // thumbnail's file name, to another file: then nothing is written. (When the
+  // catalogue cannot answer, the updates below, which match the path, decide.)
+  if (const Result<bool> holds = thumbnail_row_holds(db, entry); holds && !*holds) return;
   const Status written = jpeg ? write_thumbnail_file(target, *jpeg) : Status(std::unexpected(jpeg.error()));
   if (written) {
-    static_cast<void>(set_thumbnail_path(db, entry.id, utf8_text_lossy(target.native())));
+    static_cast<void>(set_thumbnail_path(db, entry, utf8_text_lossy(target.native())));
     return;
   }
-  static_cast<void>(mark_thumbnail_failed(db, entry.id));
+  static_cast<void>(mark_thumbnail_failed(db, entry));
   static_cast<void>(emit_progress(sink, "Thumbnail failed: " + entry.path));
   const std::string line = "Thumbnail save failed: " + written.error().text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -81,7 +88,7 @@ Status run_thumbnail_job(EventSink& sink, const std::atomic<bool>& stop_requeste
     if (stop_requested.load()) return emit_progress(sink, "Thumbnail generation cancelled");
     if (reports_thumbnail_progress(i, n))
       static_cast<void>(emit_progress(sink, "Generated " + std::to_string(i) + of_n));
-    make_thumbnail(*db, sink, (*pending)[i - 1], folder);
+    make_thumbnail(*db, sink, (*pending)[i - 1], folder, stop_requested);
   }
   return emit_progress(sink, "Thumbnail generation complete");
 }

@@ -1,0 +1,29 @@
+#pragma once
+// Reading files that must be regular files. The open never waits (a pipe or a
+// device put where a file was would block a plain open for ever), and what was
+// opened is checked on the open descriptor, so a file swapped after a check by
+// name is never read. Paths of any length are reached (see disk_path.h).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "database/disk_path.h"
+
+namespace shelvora {
+
+struct RegularFile {
+  FileDescriptor fd;
+  std::uint64_t size_bytes = 0;  // at the time of opening
+};
+
+// Fails with the operating system's text, or "not a regular file".
+Result<RegularFile> open_regular_file(std::string_view path);
+
+// The whole file, or nothing when it cannot be opened or read, is not a regular
+// file, or holds more than max_bytes.
+std::optional<std::string> read_regular_file(std::string_view path, std::uint64_t max_bytes);
+
+}  // namespace shelvora
