@@ -110,7 +110,8 @@ std::string check_proposals_agree(const std::string& work) {
   fs::remove_all(tree / "f0" / "sub2");
   const std::vector<FileEntry> second = collect_files(tree.string());
 
-  auto shipped_sweep = after(base, dir / "a.db", mark_missing_files_deleted);
+  auto shipped_sweep =
+      after(base, dir / "a.db", [&](CatalogueConnection& db) { return mark_missing_files_deleted(db); });
   auto by_handle = after(base, dir / "b.db", sweep_by_folder_handle);
   auto skipping = after(base, dir / "c.db", [&](CatalogueConnection& db) { return sweep_skipping_walked(db, second); });
   auto shipped_pass = after(base, dir / "d.db", [&](CatalogueConnection& db) {
