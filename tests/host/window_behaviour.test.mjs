@@ -85,6 +85,11 @@ test('the search box keeps its editing menu: Select All, Cut and Paste work', as
   await menuItem('p');  // _Paste
   await eventually('the text back', () => screen.property(SEARCH_BOX, 'value'), 'cut and paste');
   await screen.retype(SEARCH_BOX, `shelf-${KEY.enter}`);
+  // The answer replaces the list (a screenful first, then the rest): let it land
+  // before the next test measures positions.
+  await eventually('the search answered', () =>
+    run('return [...document.querySelectorAll("main header button")].some((b) => b.textContent === "Searching...")'), false);
+  await sleep(500);
 });
 
 test('a card selected while partly under the header is brought into view below it', async () => {
@@ -98,8 +103,12 @@ test('a card selected while partly under the header is brought into view below i
   await clickAt(rect.x + 20, covered + 20);  // on the card's picture area, just below the header
   await eventually('the card selected', () => screen.attribute(card(target), 'data-selected'), 'true');
   xdotool('mousemove', 50, 500);  // off the card, which rises 2 px under the pointer
-  // Px between the header's lower edge and the card's top, rounded: none.
-  await eventually('the card just below the header', async () => Math.abs(Math.round((await cardTop(target)) - (await headerBottom()))), 0);
+  // Px between the header's lower edge and the card's top, rounded: none under the
+  // header, and at most a pixel of gap (the header's height is fractional).
+  await eventually('the card just below the header', async () => {
+    const gap = Math.round((await cardTop(target)) - (await headerBottom()));
+    return gap >= 0 && gap <= 1;
+  }, true);
 });
 
 test('typing a letter, or a scan making progress, leaves the scroll position alone', async () => {

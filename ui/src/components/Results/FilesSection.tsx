@@ -76,7 +76,7 @@ export function FilesSection({ state, visible, actions }: Props) {
         return;
       }
     }
-  }, [selectedPath, visible, whole]);
+  }, [selectedPath, visible]);
 
   return (
     <section class={styles.section} aria-label="Files">
