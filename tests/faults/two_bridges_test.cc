@@ -122,10 +122,13 @@ TEST(TwoBridges, JobsCloseTogetherNeverCrashHangOrLoseCommittedRows) {
     ASSERT_TRUE(settle(a, b)) << "a job never ended: deadlock or hang\nA: " << a.state() << "\nB: " << b.state();
   }
 
-  for (Side* side : {&a, &b})
-    for (const std::string& failure : side->failures)
-      if (failure.find("lock") != std::string::npos)
+  for (Side* side : {&a, &b}) {
+    for (const std::string& failure : side->failures) {
+      if (failure.find("lock") != std::string::npos) {
         EXPECT_TRUE(failure.ends_with("database is locked")) << "reported otherwise: " << failure;
+      }
+    }
+  }
 
   // The flags are free: a new scan and thumbnail job start and run to their end.
   a.send("scan_folder", scan);
