@@ -68,7 +68,7 @@ add_library(shelvora_window_logic STATIC
   ${window_dir}/command_queue.cc
   ${window_dir}/page_messages.cc)
 target_include_directories(shelvora_window_logic PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(shelvora_window_logic PUBLIC shelvora_app PRIVATE shelvora_warnings)
+target_link_libraries(shelvora_window_logic PUBLIC shelvora_app PRIVATE shelvora_warnings PkgConfig::GIO)
 
 add_library(shelvora_window STATIC
   ${window_dir}/embedded_files.cc

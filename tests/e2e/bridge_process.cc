@@ -1,9 +1,11 @@
 #include "tests/e2e/bridge_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -12,7 +14,9 @@ namespace shelvora {
 
 BridgeProcess::BridgeProcess() {
   int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+  // Close-on-exec: a second bridge must not inherit this one's input, or this one
+  // never sees the end of it.
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ == 0) {
     dup2(in[0], STDIN_FILENO);
@@ -56,11 +60,11 @@ std::optional<nlohmann::json> BridgeProcess::next(std::chrono::milliseconds time
       buffer_.erase(0, newline + 1);
       return nlohmann::json::parse(line);
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
+    // A time-out already spent still looks once at what is there.
+    const auto left = std::max<std::chrono::milliseconds::rep>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
     pollfd p{from_child_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) return std::nullopt;
     char chunk[65536];
     const ssize_t n = read(from_child_, chunk, sizeof chunk);
     if (n <= 0) return std::nullopt;

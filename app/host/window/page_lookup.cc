@@ -1,9 +1,17 @@
 #include "app/host/window/page_lookup.h"
 
+#include <glib.h>
+
 #include <array>
 #include <utility>
 
 namespace shelvora {
+
+std::string decode_request_path(const char* raw) {
+  if (raw == nullptr || *raw == '\0') return "/";
+  g_autofree char* decoded = g_uri_unescape_string(raw, nullptr);
+  return decoded != nullptr ? decoded : raw;
+}
 
 std::string resolve_page_path(std::string_view path, const std::function<bool(const std::string&)>& is_embedded) {
   const std::string as_given(path);

@@ -16,20 +16,13 @@ void refuse(WebKitURISchemeRequest* request, const char* text) {
   g_error_free(error);
 }
 
-// The path as the file is named: "%20" in the address is a space in the name.
-std::string request_path(WebKitURISchemeRequest* request) {
-  const char* raw = webkit_uri_scheme_request_get_path(request);
-  if (raw == nullptr || *raw == '\0') return "/";
-  g_autofree char* decoded = g_uri_unescape_string(raw, nullptr);
-  return decoded != nullptr ? decoded : raw;
-}
-
 void answer_request(WebKitURISchemeRequest* request, gpointer) {
   if (!is_page_uri(webkit_uri_scheme_request_get_uri(request))) {
     refuse(request, "Shelvora serves nothing outside shelvora://app/");
     return;
   }
-  const std::string path = resolve_page_path(request_path(request), has_page_file);
+  const std::string path =
+      resolve_page_path(decode_request_path(webkit_uri_scheme_request_get_path(request)), has_page_file);
   g_autoptr(GBytes) body = page_file(path);
   if (!body) {  // the build refuses a page without index.html, so this is a broken build
     refuse(request, "This copy of Shelvora was built without its page");
