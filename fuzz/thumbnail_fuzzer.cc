@@ -17,6 +17,7 @@
 #include "app/jobs/thumbnails/decode.h"
 #include "app/jobs/thumbnails/encode_jpeg.h"
 #include "app/jobs/thumbnails/scaled_picture.h"
+#include "app/jobs/thumbnails/source_file.h"
 
 using namespace shelvora;
 namespace fs = std::filesystem;
@@ -71,6 +72,14 @@ void check_thumbnail(const Result<Picture>& picture) {
   check(jpeg->size() > 4 && (*jpeg)[0] == 0xFF && (*jpeg)[1] == 0xD8, "the thumbnail is not a JPEG");
 }
 
+// Decodes the file at full detail with the decoder given, as the job opens its sources.
+template <class Decode>
+Result<Picture> decode_full(const std::filesystem::path& path, Decode decode) {
+  auto source = open_source_file(path);
+  if (!source) return std::unexpected(source.error());
+  return decode(source->file.get(), SourceDetail::full);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,9 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The full-detail decoders only where the shortcut decoded: the header checks are shared.
   const auto jpeg = load_scaled_picture(file.folder / "picture.jpg");
   check_thumbnail(jpeg);
-  if (jpeg) check_thumbnail(decode_jpeg_thumbnail(file.folder / "picture.jpg", SourceDetail::full));
+  if (jpeg) {
+    check_thumbnail(decode_full(file.folder / "picture.jpg",
+                                [](std::FILE* f, SourceDetail d) { return decode_jpeg_thumbnail(f, d); }));
+  }
   const auto webp = load_scaled_picture(file.folder / "picture.webp");
   check_thumbnail(webp);
-  if (webp) check_thumbnail(decode_webp_thumbnail(file.folder / "picture.webp", SourceDetail::full));
+  if (webp) {
+    check_thumbnail(decode_full(file.folder / "picture.webp",
+                                [](std::FILE* f, SourceDetail d) { return decode_webp_thumbnail(f, d); }));
+  }
   return 0;
 }
