@@ -9,9 +9,6 @@
 // The private folder also holds the desktop: no applications, no session bus, no GIO
 // modules, so open_in_explorer and show_in_folder launch nothing. Scans stay inside
 // the private folder: a path that could leave it is moved below "elsewhere/".
-//
-// SHELVORA_FUZZ_KNOWN_FAULTS=1 lets through inputs that reach faults known to be
-// open (a scan path holding a NUL walks for ever); without it they are defused.
 
 #include <unistd.h>
 
@@ -68,7 +65,6 @@ class StatusSink : public EventSink {
 struct World {
   fs::path root;  // the private folder; scans stay below it
   AppHandle app;
-  bool known_faults = false;
 };
 
 void put_env(const char* name, const fs::path& value) { setenv(name, value.c_str(), 1); }
@@ -103,8 +99,6 @@ World& world() {
     for (const auto& entry : fs::directory_iterator(SHELVORA_FUZZ_PICTURES, ignored))
       fs::copy_file(entry.path(), w.root / "tree/sub" / entry.path().filename(), ignored);
 
-    const char* known = std::getenv("SHELVORA_FUZZ_KNOWN_FAULTS");
-    w.known_faults = known && std::string(known) == "1";
     w.app = AppHandle{std::make_shared<AppState>(), std::make_shared<StatusSink>(), make_headless_desktop()};
     std::atexit([] { fs::remove_all(world().root); });
     return w;
@@ -126,9 +120,6 @@ void confine_scan(Call& call, const World& w) {
   auto path = call.args.find("path");
   if (path == call.args.end() || !path->is_string()) return;
   std::string text = path->get<std::string>();
-  if (!w.known_faults)
-    for (char& c : text)
-      if (c == '\0') c = '_';
   if (could_leave(text, w.root)) {
     for (std::size_t at = text.find(".."); at != std::string::npos; at = text.find("..", at)) text.replace(at, 2, "__");
     text = (w.root / "elsewhere").string() + "/" + text;

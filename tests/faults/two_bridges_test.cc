@@ -5,9 +5,6 @@
 // Rounds: SHELVORA_STRESS_ROUNDS (6 unless set); text files: SHELVORA_STRESS_FILES
 // (1500 unless set; "database is locked" needs a scan transaction longer than the
 // 5 s busy wait, some 50,000 files here).
-// SHELVORA_STRESS_KNOWN_FAULTS=1 adds two checks that fail until a job stops acting
-// on what it read before a reset: a new scan starts in the same bridge after the
-// rounds, and no text file carries a thumbnail.
 
 #include <cstdlib>
 #include <map>
@@ -100,7 +97,6 @@ TEST(TwoBridges, JobsCloseTogetherNeverCrashHangOrLoseCommittedRows) {
   const json scan_text{{"path", (tree / "text").string()}};
   const json scan_pictures{{"path", (tree / "pictures").string()}};
   const int rounds = env_number("SHELVORA_STRESS_ROUNDS", 6);
-  const bool known_faults = env_number("SHELVORA_STRESS_KNOWN_FAULTS", 0) == 1;
   std::mt19937 random(static_cast<unsigned>(env_number("SHELVORA_STRESS_SEED", 1)));
 
   Side a, b;
@@ -134,15 +130,11 @@ TEST(TwoBridges, JobsCloseTogetherNeverCrashHangOrLoseCommittedRows) {
     }
   }
 
-  // The flags are free: a new job starts in the same bridge and runs to its end. Only
-  // with the known faults checked: a reset still reports a scan ended while its walk
-  // goes on, so a scan may still run here.
-  if (known_faults) {
-    a.send("scan_folder", scan_text);
-    ASSERT_TRUE(settle(a, b));
-    EXPECT_EQ(a.recent.back(), json::parse(R"({"event":"scan-status","payload":{"running":false}})"));
-    EXPECT_EQ(a.recent[a.recent.size() - 2], json::parse(R"({"event":"scan-progress","payload":"Scan complete"})"));
-  }
+  // The flags are free: a new job starts in the same bridge and runs to its end.
+  a.send("scan_folder", scan_text);
+  ASSERT_TRUE(settle(a, b));
+  EXPECT_EQ(a.recent.back(), json::parse(R"({"event":"scan-status","payload":{"running":false}})"));
+  EXPECT_EQ(a.recent[a.recent.size() - 2], json::parse(R"({"event":"scan-progress","payload":"Scan complete"})"));
   // At end of input each bridge waits for its jobs, then exits.
   for (Side* side : {&a, &b}) {
     side->bridge.close_input();
@@ -165,10 +157,8 @@ TEST(TwoBridges, JobsCloseTogetherNeverCrashHangOrLoseCommittedRows) {
   EXPECT_EQ(probe.integrity(), "ok");
   EXPECT_EQ(probe.count("SELECT COUNT(*) FROM files WHERE deleted = 0"), text_files + 12) << "rows lost";
   EXPECT_EQ(probe.count("SELECT COUNT(*) FROM folders"), 2);
-  if (known_faults) {
-    EXPECT_EQ(probe.count("SELECT COUNT(*) FROM files WHERE thumbnail_path IS NOT NULL AND extension != 'jpg'"), 0)
-        << "a text file carries a picture's thumbnail";
-  }
+  EXPECT_EQ(probe.count("SELECT COUNT(*) FROM files WHERE thumbnail_path IS NOT NULL AND extension != 'jpg'"), 0)
+      << "a text file carries a picture's thumbnail";
   std::cout << a.failures.size() + b.failures.size() << " failures reported in " << rounds << " rounds\n";
 }
 
