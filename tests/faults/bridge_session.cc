@@ -94,4 +94,9 @@ void write_empty_files(const std::filesystem::path& folder, int n) {
   for (int i = 0; i < n; ++i) std::ofstream(folder / ("f" + std::to_string(i)));
 }
 
+int env_number(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::atoi(value) : fallback;
+}
+
 }  // namespace shelvora

@@ -57,4 +57,8 @@ class CatalogueProbe {
 // n empty files named f0 .. f<n-1> in folder (created).
 void write_empty_files(const std::filesystem::path& folder, int n);
 
+// The whole number in the environment variable, or fallback when it is unset or empty
+// (round counts and sizes that a longer run by hand raises).
+int env_number(const char* name, int fallback);
+
 }  // namespace shelvora

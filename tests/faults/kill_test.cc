@@ -24,11 +24,6 @@ using nlohmann::json;
 
 namespace {
 
-int env_number(const char* name, int fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? std::atoi(value) : fallback;
-}
-
 class KillNine : public ::testing::Test {
  protected:
   static constexpr int kFiles = 3000;

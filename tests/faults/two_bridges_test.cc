@@ -23,11 +23,6 @@ using nlohmann::json;
 
 namespace {
 
-int env_number(const char* name, int fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? std::atoi(value) : fallback;
-}
-
 // One bridge's side of the test: what it was asked and what it said.
 struct Side {
   BridgeProcess bridge;
