@@ -1,8 +1,8 @@
 #include "database/search.h"
 
 #include "base/base64.h"
+#include "base/regular_file.h"
 #include "base/unicode_text.h"
-#include "database/regular_file.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
 #include "database/stored_path.h"

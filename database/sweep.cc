@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "database/disk_path.h"
+#include "base/disk_path.h"
 #include "database/statement.h"
 #include "database/transaction.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "base/disk_path.h"
 #include "base/unicode_text.h"
 #include "base/utf8.h"
-#include "database/disk_path.h"
 
 namespace shelvora {
 

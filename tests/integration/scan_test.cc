@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "app/jobs/walk.h"
+#include "base/disk_path.h"
 #include "database/catalogue_reset.h"
-#include "database/disk_path.h"
 #include "database/files.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/app_fixture.h"

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "base/os_error.h"
-#include "database/regular_file.h"
+#include "base/regular_file.h"
 
 namespace shelvora {
 

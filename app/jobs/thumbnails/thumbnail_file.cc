@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "base/disk_path.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
 #include "database/connection.h"
-#include "database/disk_path.h"
 
 namespace shelvora {
 

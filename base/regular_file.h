@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/disk_path.h"
 #include "base/error.h"
-#include "database/disk_path.h"
 
 namespace shelvora {
 

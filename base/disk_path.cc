@@ -1,4 +1,4 @@
-#include "database/disk_path.h"
+#include "base/disk_path.h"
 
 #include <fcntl.h>
 #include <unistd.h>
