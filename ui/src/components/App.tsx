@@ -10,6 +10,7 @@ import { previewName, visibleFiles } from '../rules/results';
 import { initialUiState } from '../rules/uiState';
 import styles from './App.module.css';
 import { DropOverlay } from './DropOverlay';
+import { InertBehind } from './InertBehind';
 import { keepFocus } from './keepFocus';
 import { ArchiveSection } from './Results/ArchiveSection';
 import { FilesSection } from './Results/FilesSection';
@@ -62,21 +63,20 @@ export function App({ bridge, now }: Props) {
       {/* While the preview is open the rest of the screen is inert, so Tab stays in the dialog. */}
       <Sidebar state={state} busy={busy} actions={actions} inert={previewing} />
       {state.dragHover && <DropOverlay />}
-      <main class={styles.main} inert={previewing} ref={mainRef}>
-        <SearchHeader state={state} visibleCount={visible.length} actions={actions} />
-        {!queried && visible.length === 0 && (
-          <EmptyDropZone busy={busy} dragHover={state.dragHover} onPick={actions.addFolder} />
+      <main class={styles.main} ref={mainRef}>
+        <InertBehind inert={previewing}>
+          <SearchHeader state={state} visibleCount={visible.length} actions={actions} />
+          {!queried && visible.length === 0 && (
+            <EmptyDropZone busy={busy} dragHover={state.dragHover} onPick={actions.addFolder} />
+          )}
+          <FilesSection state={state} visible={visible} actions={actions} />
+          <ArchiveSection archives={state.archiveResults} hasQuery={queried} />
+        </InertBehind>
+        {/* In the results' scrolling area, which so keeps something Tab reaches while the rest is inert. */}
+        {state.previewImage !== null && (
+          <PreviewOverlay image={state.previewImage} name={previewName(state)} onClose={actions.closePreview} />
         )}
-        <FilesSection state={state} visible={visible} actions={actions} />
-        <ArchiveSection archives={state.archiveResults} hasQuery={queried} />
       </main>
-      {state.previewImage !== null && (
-        <PreviewOverlay
-          image={state.previewImage}
-          name={previewName(state)}
-          onClose={actions.closePreview}
-        />
-      )}
     </div>
   );
 }

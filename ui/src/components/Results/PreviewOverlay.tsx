@@ -28,7 +28,7 @@ export function PreviewOverlay({ image, name, onClose }: Props) {
       role="dialog"
       aria-modal="true"
       aria-label={name === null ? 'Thumbnail preview' : `Preview of ${name}`}
-      tabIndex={-1}
+      tabIndex={0}
       data-testid="preview-overlay"
       onClick={onClose}
       onContextMenu={(e) => e.preventDefault()}
