@@ -4,6 +4,7 @@
 // access is a plain atomic load or store.
 
 #include <atomic>
+#include <mutex>
 
 namespace shelvora {
 
@@ -13,6 +14,10 @@ struct AppState {
   std::atomic<bool> reset_running{false};
   std::atomic<bool> thumbnail_running{false};
   std::atomic<bool> thumbnail_stop_requested{false};
+  // Held while a running flag changes together with the status broadcast that reports
+  // it, so that the broadcasts of a job's end and of the next start (made or refused)
+  // reach the page in the order the flag changed.
+  std::mutex status_change;
 };
 
 // Changes flag from false to true; true only for the one caller that changed it,

@@ -1,5 +1,6 @@
 #include "app/jobs/job_control.h"
 
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -20,6 +21,7 @@ namespace {
 // running=false may start the same job again at once.
 void finish_job(const AppHandle& app, const JobKind& kind, const Status& outcome) {
   if (!outcome) (void)emit_progress(*app.sink, kind.failed_prefix + outcome.error().text);
+  const std::lock_guard status(app.state->status_change);
   ((*app.state).*kind.stop_requested).store(false);
   ((*app.state).*kind.running).store(false);
   (void)kind.emit_status(*app.sink, false);
@@ -39,20 +41,24 @@ Status start_detached(const AppHandle& app, std::function<void(const AppHandle&)
 Status start_job(const AppHandle& app, const JobKind& kind, JobWork work) {
   AppState& state = *app.state;
   std::atomic<bool>& running = state.*kind.running;
-  if (!claim(running)) {
-    if (auto sent = kind.emit_status(*app.sink, true); !sent) return sent;
-    return emit_progress(*app.sink, kind.already_running_text);
-  }
-  (state.*kind.stop_requested).store(false);
-  if (auto sent = kind.emit_status(*app.sink, true); !sent) {
-    running.store(false);
-    return sent;
+  {
+    const std::lock_guard status(state.status_change);
+    if (!claim(running)) {
+      if (auto sent = kind.emit_status(*app.sink, true); !sent) return sent;
+      return emit_progress(*app.sink, kind.already_running_text);
+    }
+    (state.*kind.stop_requested).store(false);
+    if (auto sent = kind.emit_status(*app.sink, true); !sent) {
+      running.store(false);
+      return sent;
+    }
   }
   auto started = start_detached(app, [&kind, work = std::move(work)](const AppHandle& job) {
     finish_job(job, kind, work(*job.sink, (*job.state).*kind.stop_requested));
   });
   if (!started) {
     // No thread will end this job: end it here so the page is not left waiting.
+    const std::lock_guard status(state.status_change);
     running.store(false);
     (void)kind.emit_status(*app.sink, false);
   }

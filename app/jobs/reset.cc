@@ -1,5 +1,7 @@
 #include "app/jobs/reset.h"
 
+#include <mutex>
+
 #include "app/jobs/job_control.h"
 #include "database/catalogue_reset.h"
 #include "database/connection.h"
@@ -20,6 +22,7 @@ void run_reset(const AppHandle& app) {
   (void)emit_progress(
       *app.sink, outcome ? std::string("Database reset complete") : "Database reset failed: " + outcome.error().text);
   AppState& state = *app.state;
+  const std::lock_guard status(state.status_change);
   state.reset_running.store(false);
   state.scan_stop_requested.store(false);
   state.thumbnail_stop_requested.store(false);
@@ -32,20 +35,24 @@ void run_reset(const AppHandle& app) {
 
 Status start_reset(const AppHandle& app) {
   AppState& state = *app.state;
-  if (!claim(state.reset_running)) {
-    if (auto sent = emit_reset_status(*app.sink, true); !sent) return sent;
-    return emit_progress(*app.sink, "Database reset already running");
-  }
-  state.scan_stop_requested.store(true);
-  state.thumbnail_stop_requested.store(true);
-  Status announced = emit_reset_status(*app.sink, true);
-  if (announced) announced = emit_progress(*app.sink, "Resetting database...");
-  if (!announced) {
-    state.reset_running.store(false);
-    return announced;
+  {
+    const std::lock_guard status(state.status_change);
+    if (!claim(state.reset_running)) {
+      if (auto sent = emit_reset_status(*app.sink, true); !sent) return sent;
+      return emit_progress(*app.sink, "Database reset already running");
+    }
+    state.scan_stop_requested.store(true);
+    state.thumbnail_stop_requested.store(true);
+    Status announced = emit_reset_status(*app.sink, true);
+    if (announced) announced = emit_progress(*app.sink, "Resetting database...");
+    if (!announced) {
+      state.reset_running.store(false);
+      return announced;
+    }
   }
   auto started = start_detached(app, run_reset);
   if (!started) {
+    const std::lock_guard status(state.status_change);
     state.reset_running.store(false);
     (void)emit_reset_status(*app.sink, false);
   }

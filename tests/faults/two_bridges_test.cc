@@ -65,9 +65,11 @@ struct Side {
   }
 };
 
-// Reads both sides until both are idle; false when that takes over a minute.
-bool settle(Side& a, Side& b) {
+// Reads both sides until both are idle and have said nothing for quiet; false when
+// that takes over a minute.
+bool settle(Side& a, Side& b, std::chrono::milliseconds quiet = std::chrono::milliseconds(0)) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto last_line = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() < deadline) {
     bool read = false;
     for (Side* side : {&a, &b})
@@ -75,7 +77,9 @@ bool settle(Side& a, Side& b) {
         side->take(*line);
         read = true;
       }
-    if (!read && a.idle() && b.idle()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (read) last_line = now;
+    if (!read && a.idle() && b.idle() && now - last_line >= quiet) return true;
   }
   return false;
 }
@@ -125,6 +129,10 @@ TEST(TwoBridges, JobsCloseTogetherNeverCrashHangOrLoseCommittedRows) {
     }
   }
 
+  // A reset announces the end of the scan and the thumbnail job while one may still
+  // be finishing (its last rows, or a wait for the lock of up to 5 s): the bridges
+  // are idle once they have also fallen silent for longer than that wait.
+  ASSERT_TRUE(settle(a, b, std::chrono::seconds(6))) << "A: " << a.state() << "\nB: " << b.state();
   // The flags are free: a new job starts in the same bridge and runs to its end.
   a.send("scan_folder", scan_text);
   ASSERT_TRUE(settle(a, b));
