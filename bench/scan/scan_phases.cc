@@ -2,9 +2,10 @@
 // made by shelvora-scan-tree: the walk (collect_files), the indexing pass inside
 // BEGIN DEFERRED, the COMMIT and the sweep (mark_missing_files_deleted), for a first
 // scan into a fresh catalogue and for a rescan of the unchanged tree, beside `find`
-// listing the same tree in the same run. Besides the shipped scan (FileUpserter, 64
-// MiB page cache) it times upsert_file prepared per file, the default page cache,
-// and the proposals of proposals.h. See bench/README.md.
+// listing the same tree in the same run. Besides the shipped scan (IndexingPass, 64
+// MiB page cache, a sweep that skips the walked paths) it times the scan before it
+// (every entry through FileUpserter, every row swept), upsert_file prepared per file,
+// the default page cache, and the proposals of proposals.h. See bench/README.md.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -47,37 +48,38 @@ void check(const Status& status, const std::string& what) {
   if (!status) die(what + ": " + status.error().text);
 }
 
-enum class Pass { file_upserter, upsert_file, changed_only };
-enum class Sweep { shipped, by_folder_handle, skipping_walked };
+enum class Pass { indexing_pass, file_upserter, upsert_file, changed_only };
+enum class Sweep { shipped, every_row, by_folder_handle, skipping_walked };
 
 // How one variant runs the scan.
 struct Variant {
   std::string label;
   Pass pass = Pass::file_upserter;
   bool large_cache = true;  // PRAGMA cache_size = -65536 as the scan sets it, else SQLite's default
-  Sweep sweep = Sweep::shipped;
+  Sweep sweep = Sweep::every_row;
   bool without_path_index = false;  // idx_files_path dropped (the UNIQUE constraint's index stays)
   bool direct_walk = false;         // collect_files_direct in place of collect_files
 };
 
-const Variant kShipped{"shipped: FileUpserter, 64 MiB cache"};
+const Variant kShipped{"shipped: IndexingPass, sweep skips walked", Pass::indexing_pass, true, Sweep::shipped};
+const Variant kBefore{"before: FileUpserter, every row swept"};
 const Variant kPerFile{"upsert_file per file, 64 MiB cache", Pass::upsert_file};
 const Variant kDefaultCache{"FileUpserter, default page cache", Pass::file_upserter, false};
-const Variant kNoPathIndex{"proposal: without idx_files_path", Pass::file_upserter, true, Sweep::shipped, true};
+const Variant kNoPathIndex{"proposal: without idx_files_path", Pass::file_upserter, true, Sweep::every_row, true};
 const Variant kChangedOnly{"proposal: index changed entries only", Pass::changed_only};
 const Variant kByHandle{"proposal: sweep by folder handle", Pass::file_upserter, true, Sweep::by_folder_handle};
 const Variant kSkipping{"proposal: sweep skips walked paths", Pass::file_upserter, true, Sweep::skipping_walked};
 const Variant kDirectWalk{
-    "proposal: walk without per-folder lists", Pass::file_upserter, true, Sweep::shipped, false, true};
+    "proposal: walk without per-folder lists", Pass::file_upserter, true, Sweep::every_row, false, true};
 const Variant kAllFirst{
     "proposals together (walk, index, sweep)", Pass::file_upserter, true, Sweep::skipping_walked, true, true};
 const Variant kAllRescan{
     "proposals together (walk, sweep)", Pass::file_upserter, true, Sweep::skipping_walked, false, true};
 
-const std::vector<const Variant*> kFirstScans = {&kShipped,    &kPerFile,  &kDefaultCache, &kNoPathIndex,
-                                                 &kDirectWalk, &kSkipping, &kAllFirst};
-const std::vector<const Variant*> kRescans = {&kShipped,  &kDefaultCache, &kDirectWalk, &kChangedOnly,
-                                              &kByHandle, &kSkipping,     &kAllRescan};
+const std::vector<const Variant*> kFirstScans = {&kShipped,     &kBefore,     &kPerFile,  &kDefaultCache,
+                                                 &kNoPathIndex, &kDirectWalk, &kSkipping, &kAllFirst};
+const std::vector<const Variant*> kRescans = {&kShipped,     &kBefore,  &kDefaultCache, &kDirectWalk,
+                                              &kChangedOnly, &kByHandle, &kSkipping,    &kAllRescan};
 
 // Wall time, and the CPU time (user + system) of this thread, which a busy machine
 // disturbs less: the scan runs on one thread.
@@ -106,6 +108,7 @@ struct PhaseTimes {
   std::vector<double> peak_mib;
 };
 
+// Every pass but the shipped one, which opens and ends its transaction itself.
 Status run_pass(CatalogueConnection& db, const Variant& v, const std::vector<FileEntry>& entries) {
   if (v.pass == Pass::changed_only) return index_changed_only(db, entries);
   if (v.pass == Pass::upsert_file) {
@@ -126,7 +129,8 @@ Status run_sweep(CatalogueConnection& db, const Variant& v, const std::vector<Fi
   switch (v.sweep) {
     case Sweep::by_folder_handle: return sweep_by_folder_handle(db);
     case Sweep::skipping_walked: return sweep_skipping_walked(db, entries);
-    case Sweep::shipped: break;
+    case Sweep::shipped: return mark_missing_files_deleted(db, entries);
+    case Sweep::every_row: break;
   }
   return mark_missing_files_deleted(db);
 }
@@ -147,14 +151,24 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
   files = entries.size();
 
   if (v.large_cache) check(execute_statement(*db, "PRAGMA cache_size = -65536"), "cache_size");
-  Clock index;
-  check(execute_statement(*db, "BEGIN DEFERRED"), "BEGIN");
-  check(run_pass(*db, v, entries), "indexing pass");
-  into.index.add(index);
-
-  Clock commit;
-  check(execute_statement(*db, "COMMIT"), "COMMIT");
-  into.commit.add(commit);
+  if (v.pass == Pass::indexing_pass) {
+    Clock index;
+    auto pass = IndexingPass::begin(*db, entries);
+    if (!pass) die("IndexingPass: " + pass.error().text);
+    for (std::size_t i = 0; i < entries.size(); ++i) check(pass->index(i), "indexing pass");
+    into.index.add(index);
+    Clock commit;
+    check(pass->commit(), "COMMIT");
+    into.commit.add(commit);
+  } else {
+    Clock index;
+    check(execute_statement(*db, "BEGIN DEFERRED"), "BEGIN");
+    check(run_pass(*db, v, entries), "indexing pass");
+    into.index.add(index);
+    Clock commit;
+    check(execute_statement(*db, "COMMIT"), "COMMIT");
+    into.commit.add(commit);
+  }
 
   Clock sweep;
   check(run_sweep(*db, v, entries), "sweep");
