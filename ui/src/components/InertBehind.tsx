@@ -8,9 +8,9 @@ interface Props {
 
 /**
  * Makes what a scrolling area holds inert while a dialog covers it, without a
- * box of its own. The area itself stays live: WebKit drops wheel turns over an
- * area that has just stopped being inert until its next paint, so a preview
- * closed by a click would leave the results unscrollable by the wheel.
+ * box of its own. The area itself stays live: WebKitGTK lost the wheel over an
+ * area that had just stopped being inert (until the window was next redrawn), so
+ * a preview closed by a click left the results deaf to the wheel.
  */
 export function InertBehind({ inert, children }: Props) {
   return (
