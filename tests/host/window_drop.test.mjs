@@ -79,7 +79,11 @@ test('a drop reports enter and drop with the paths, never navigates, and the dro
 
   await forgetEvents(driver);
   assert.deepEqual(await driver.call('scan_folder', { path: last.paths[0] }), { ok: null });
-  assert.deepEqual(await scanEnded(driver), [folder]);
+  // The page scans each dropped path in turn: the loose file's scan is refused while
+  // the folder's runs, or made when that one has already ended (a loaded machine).
+  const listed = await scanEnded(driver);
+  assert.ok(listed.includes(folder), `the dropped folder is not listed: ${listed}`);
+  assert.deepEqual(listed.filter((path) => path !== folder && path !== file), []);
 });
 
 test('a drag that leaves the window again ends with leave and drops nothing', async () => {
