@@ -26,17 +26,6 @@ constexpr std::string_view kPresentRows = R"(
         WHERE deleted = 0
         )";
 
-constexpr std::string_view kOneHit = R"(
-        SELECT
-            path,
-            filename,
-            extension,
-            size_bytes,
-            modified_at,
-            thumbnail_path
-        FROM files
-        WHERE id = ?1
-        )";
 
 // The index's own connection to one catalogue file, kept open so that SQLite's
 // data version tells whether anyone committed since the index was built.
@@ -186,7 +175,7 @@ void build_aside(Reader* r) {
 }
 
 Result<std::vector<FileSearchResult>> read_hits(CatalogueConnection& db, const std::vector<std::int64_t>& ids) {
-  auto stmt = Statement::prepare(db, kOneHit);
+  auto stmt = Statement::prepare(db, "SELECT " + std::string(kFileHitColumns) + " FROM files WHERE id = ?1");
   if (!stmt) return std::unexpected(stmt.error());
   std::vector<FileSearchResult> hits;
   hits.reserve(ids.size());

@@ -33,8 +33,8 @@ Result<std::vector<FileSearchResult>> search_files(CatalogueConnection& db, std:
                                                    const std::vector<std::string>& folders);
 Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db, std::string_view query);
 
-// A row of path, filename, extension, size_bytes, modified_at and thumbnail_path as a
-// hit, the thumbnail read inline; a column of the wrong kind fails it.
+// A row of kFileHitColumns as a hit, the thumbnail read inline; a column of the
+// wrong kind fails it.
 Result<FileSearchResult> read_file_hit(const Statement& row);
 
 // "data:image/jpeg;base64," and the file's bytes, or nothing when it cannot be read.

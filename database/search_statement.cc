@@ -4,18 +4,6 @@ namespace shelvora {
 
 namespace {
 
-constexpr std::string_view kSelect = R"(
-        SELECT
-            path,
-            filename,
-            extension,
-            size_bytes,
-            modified_at,
-            thumbnail_path
-        FROM files
-        WHERE deleted = 0
-        )";
-
 // LIKE ignores the case of ASCII letters, and SQLite's LOWER() changes nothing but
 // ASCII letters, so LOWER() around a column never changes which rows match.
 constexpr std::string_view kNameCondition = R"(
@@ -49,7 +37,7 @@ std::string without_trailing_slashes(std::string path) {
 FileSearchStatement build(std::string_view name_condition, std::string_view prepared_query,
                           const std::vector<std::string>& folders) {
   FileSearchStatement out;
-  out.sql = kSelect;
+  out.sql = "\n        SELECT " + std::string(kFileHitColumns) + "\n        FROM files\n        WHERE deleted = 0\n";
   if (!prepared_query.empty()) {
     out.sql += name_condition;
     out.parameters.push_back("%" + std::string(prepared_query) + "%");

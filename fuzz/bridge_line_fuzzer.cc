@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/commands/wire.h"
+#include "fuzz/fuzz_support.h"
 #include "app/shell/headless_desktop.h"
 
 using namespace shelvora;
@@ -30,12 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void check(bool holds, const char* what) {
-  if (!holds) {
-    std::fprintf(stderr, "bridge_line_fuzzer: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz_support::check;
 
 // Records the last running value of each status event; checks each payload is JSON.
 class StatusSink : public EventSink {
@@ -72,10 +68,7 @@ void put_env(const char* name, const fs::path& value) { setenv(name, value.c_str
 World& world() {
   static World made = [] {
     World w;
-    std::string pattern =
-        (fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string()) + "/bridgefuzz.XXXXXX";
-    check(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
-    w.root = pattern;
+    w.root = fuzz_support::private_folder();
     for (const char* folder :
          {"appdata", "home", "xdg-data", "xdg-config", "gio-modules", "tree/sub/deeper", "elsewhere"})
       fs::create_directories(w.root / folder);
@@ -100,7 +93,6 @@ World& world() {
       fs::copy_file(entry.path(), w.root / "tree/sub" / entry.path().filename(), ignored);
 
     w.app = AppHandle{std::make_shared<AppState>(), std::make_shared<StatusSink>(), make_headless_desktop()};
-    std::atexit([] { fs::remove_all(world().root); });
     return w;
   }();
   return made;

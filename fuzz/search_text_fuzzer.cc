@@ -18,17 +18,13 @@
 #include "base/utf8.h"
 #include "database/schema.h"
 #include "database/search_statement.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace shelvora;
 
 namespace {
 
-void check(bool holds, const char* what) {
-  if (!holds) {
-    std::fprintf(stderr, "search_text_fuzzer: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz_support::check;
 
 bool is_white_space_at(std::string_view text, bool at_end) {
   if (text.empty()) return false;

@@ -18,37 +18,29 @@
 #include "app/jobs/thumbnails/encode_jpeg.h"
 #include "app/jobs/thumbnails/scaled_picture.h"
 #include "app/jobs/thumbnails/source_file.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace shelvora;
 namespace fs = std::filesystem;
 
 namespace {
 
-void check(bool holds, const char* what) {
-  if (!holds) {
-    std::fprintf(stderr, "thumbnail_fuzzer: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz_support::check;
 
 struct Source {
   fs::path folder;
   int fd = -1;
 };
 
-// One file in a private folder under /dev/shm (memory) or the temporary folder.
+// One file in the target's private folder.
 Source& source() {
   static Source made = [] {
     Source s;
-    std::string pattern =
-        (fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string()) + "/thumbfuzz.XXXXXX";
-    check(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
-    s.folder = pattern;
+    s.folder = fuzz_support::private_folder();
     s.fd = ::open((s.folder / "picture.png").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     check(s.fd >= 0, "no picture file");
     fs::create_hard_link(s.folder / "picture.png", s.folder / "picture.jpg");
     fs::create_hard_link(s.folder / "picture.png", s.folder / "picture.webp");
-    std::atexit([] { fs::remove_all(source().folder); });
     return s;
   }();
   return made;
