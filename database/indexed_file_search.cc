@@ -26,7 +26,6 @@ constexpr std::string_view kPresentRows = R"(
         WHERE deleted = 0
         )";
 
-
 // The index's own connection to one catalogue file, kept open so that SQLite's
 // data version tells whether anyone committed since the index was built.
 struct Reader {

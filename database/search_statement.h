@@ -9,7 +9,8 @@
 namespace shelvora {
 
 // The columns of a file hit, in the order read_file_hit reads them.
-inline constexpr std::string_view kFileHitColumns = "path, filename, extension, size_bytes, modified_at, thumbnail_path";
+inline constexpr std::string_view kFileHitColumns =
+    "path, filename, extension, size_bytes, modified_at, thumbnail_path";
 
 struct FileSearchStatement {
   std::string sql;

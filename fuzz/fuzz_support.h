@@ -30,9 +30,9 @@ inline const std::filesystem::path& private_folder() {
   }();
   // Registered once the path exists, so it runs before the path is destroyed.
   static const bool removed_at_exit = std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(made, ignored);
-  }) == 0;
+                                        std::error_code ignored;
+                                        fs::remove_all(made, ignored);
+                                      }) == 0;
   (void)removed_at_exit;
   return made;
 }
