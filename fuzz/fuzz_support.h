@@ -19,6 +19,13 @@ inline void check(bool holds, const char* what) {
   }
 }
 
+inline const std::filesystem::path& private_folder();
+
+inline void remove_private_folder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(private_folder(), ignored);
+}
+
 // Made on the first call; later calls give the same folder.
 inline const std::filesystem::path& private_folder() {
   namespace fs = std::filesystem;
@@ -29,10 +36,7 @@ inline const std::filesystem::path& private_folder() {
     return fs::path(pattern);
   }();
   // Registered once the path exists, so it runs before the path is destroyed.
-  static const bool removed_at_exit = std::atexit([] {
-                                        std::error_code ignored;
-                                        fs::remove_all(made, ignored);
-                                      }) == 0;
+  static const bool removed_at_exit = std::atexit(remove_private_folder) == 0;
   (void)removed_at_exit;
   return made;
 }
