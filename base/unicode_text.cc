@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+
 namespace shelvora {
 
 namespace {
@@ -21,7 +23,17 @@ std::string lowered_utf8(icu::UnicodeString text) {
 
 }  // namespace
 
-std::string lower_full(std::string_view text) { return lowered_utf8(from_utf8(text)); }
+std::string lower_full(std::string_view text) {
+  // Plain ASCII, nearly every extension, lowers the same without ICU's conversions.
+  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  return lowered_utf8(from_utf8(text));
+}
 
 std::string prepare_search_text(std::string_view text) {
   const icu::UnicodeString u = from_utf8(text);

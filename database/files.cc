@@ -51,7 +51,7 @@ constexpr std::string_view kAllRows = R"(
 
 // Whether the row holds the entry as the upsert would leave it: the upsert's WHERE
 // clause (size or time differ, or deleted is not 0) is false for it.
-bool row_is_unchanged(sqlite3_stmt* row, const FileEntry& entry) {
+bool row_is_unchanged(sqlite3_stmt* row, const FileEntryView& entry) {
   return sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
          sqlite3_column_int64(row, 1) == static_cast<std::int64_t>(entry.size_bytes) &&
          sqlite3_column_type(row, 2) == SQLITE_INTEGER && sqlite3_column_int64(row, 2) == entry.modified_at &&
@@ -61,7 +61,7 @@ bool row_is_unchanged(sqlite3_stmt* row, const FileEntry& entry) {
 // Marks the entries the catalogue already holds unchanged, from one read of every
 // row looked up by path. Paths match byte for byte, as the UNIQUE index on path
 // compares them; a stored path that is not text can never match a walked one.
-Result<std::vector<bool>> find_unchanged(CatalogueConnection& db, const std::vector<FileEntry>& entries) {
+Result<std::vector<bool>> find_unchanged(CatalogueConnection& db, const FileList& entries) {
   std::vector<bool> unchanged(entries.size(), false);
   std::unordered_map<std::string_view, std::size_t> by_path;
   by_path.reserve(entries.size());
@@ -87,7 +87,7 @@ Result<std::vector<bool>> find_unchanged(CatalogueConnection& db, const std::vec
 
 // Binds the entry without copying its texts, runs the upsert and resets the
 // statement, so nothing bound outlives this call.
-Status run_upsert(Statement& upsert, const FileEntry& entry) {
+Status run_upsert(Statement& upsert, const FileEntryView& entry) {
   const std::string path = normalize_path(entry.path);
   Status outcome = upsert.bind_text(1, path);
   if (outcome) outcome = upsert.bind_text(2, entry.filename);
@@ -107,11 +107,11 @@ Result<FileUpserter> FileUpserter::prepare(CatalogueConnection& db) {
   return FileUpserter(std::move(*upsert));
 }
 
-Status FileUpserter::upsert(const FileEntry& entry) { return run_upsert(upsert_, entry); }
+Status FileUpserter::upsert(const FileEntryView& entry) { return run_upsert(upsert_, entry); }
 
 // The page cache: the first indexing of a million files measured about 11 % faster
 // with 64 MiB (no gain at 300,000). Nothing else about the connection changes.
-Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const std::vector<FileEntry>& entries) {
+Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const FileList& entries) {
   (void)execute_statement(db, "PRAGMA cache_size = -65536");
   auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
   if (!transaction) return std::unexpected(transaction.error());
@@ -129,7 +129,7 @@ Status IndexingPass::index(std::size_t i) {
 
 Status IndexingPass::commit() { return transaction_.commit(); }
 
-Status upsert_file(CatalogueConnection& db, const FileEntry& entry) {
+Status upsert_file(CatalogueConnection& db, const FileEntryView& entry) {
   auto upsert = Statement::prepare(db, kUpsertFile);
   if (!upsert) return std::unexpected(upsert.error());
   return run_upsert(*upsert, entry);

@@ -6,18 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "database/file_list.h"
 #include "database/statement.h"
 #include "database/transaction.h"
 
 namespace shelvora {
-
-struct FileEntry {
-  std::string path;
-  std::string filename;
-  std::optional<std::string> extension;
-  std::uint64_t size_bytes = 0;
-  std::int64_t modified_at = 0;
-};
 
 // The upsert prepared once for many entries, inside the caller's transaction. Each
 // entry inserts a new path, refreshes a changed or revived one, and leaves an
@@ -25,7 +18,7 @@ struct FileEntry {
 class FileUpserter {
  public:
   static Result<FileUpserter> prepare(CatalogueConnection& db);
-  Status upsert(const FileEntry& entry);
+  Status upsert(const FileEntryView& entry);
 
  private:
   explicit FileUpserter(Statement upsert) : upsert_(std::move(upsert)) {}
@@ -39,15 +32,14 @@ class IndexingPass {
  public:
   // Begins the transaction and reads the catalogue's rows once, inside it, to learn
   // which entries it already holds unchanged.
-  static Result<IndexingPass> begin(CatalogueConnection& db, const std::vector<FileEntry>& entries);
+  static Result<IndexingPass> begin(CatalogueConnection& db, const FileList& entries);
   // Upserts entries[i]. An entry whose row the upsert would leave unwritten (same
   // size and time, not deleted) is not sent to SQLite at all: the outcome is the same.
   Status index(std::size_t i);
   Status commit();
 
  private:
-  IndexingPass(Transaction transaction, FileUpserter upserter, const std::vector<FileEntry>& entries,
-               std::vector<bool> unchanged)
+  IndexingPass(Transaction transaction, FileUpserter upserter, const FileList& entries, std::vector<bool> unchanged)
       : upserter_(std::move(upserter)),
         transaction_(std::move(transaction)),
         entries_(&entries),
@@ -56,12 +48,12 @@ class IndexingPass {
   // while the statement, reset after every run, is still prepared; it goes last.
   FileUpserter upserter_;
   Transaction transaction_;
-  const std::vector<FileEntry>* entries_;
+  const FileList* entries_;
   std::vector<bool> unchanged_;  // by entry index
 };
 
 // One upsert on its own, inside the caller's transaction if any; the statement is
 // prepared for this call alone. For tests and benchmarks: the scan uses IndexingPass.
-Status upsert_file(CatalogueConnection& db, const FileEntry& entry);
+Status upsert_file(CatalogueConnection& db, const FileEntryView& entry);
 
 }  // namespace shelvora

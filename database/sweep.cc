@@ -92,12 +92,12 @@ Status flag_deleted(CatalogueConnection& db, const std::vector<PresentFile>& fil
 
 }  // namespace
 
-Status mark_missing_files_deleted(CatalogueConnection& db, const std::vector<FileEntry>& walked) {
+Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walked) {
   // The scan's walk has just taken these files' metadata: they exist. One that
   // vanished since is flagged by the next scan, like one vanishing just after the sweep.
   std::unordered_set<std::string_view> seen;
   seen.reserve(walked.size());
-  for (const FileEntry& entry : walked) seen.insert(entry.path);  // stored as walked
+  for (const FileEntryView entry : walked) seen.insert(entry.path);  // stored as walked
   std::int64_t after = INT64_MIN;
   std::vector<PresentFile> flagged;
   auto batch_started = std::chrono::steady_clock::now();

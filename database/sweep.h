@@ -12,6 +12,6 @@ namespace shelvora {
 // follows links fails), but for the files the scan's walk has just listed, which
 // are taken as found. Flags are committed in batches, so a failure part way keeps
 // what was flagged before it. Call with no transaction open.
-Status mark_missing_files_deleted(CatalogueConnection& db, const std::vector<FileEntry>& walked = {});
+Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walked = {});
 
 }  // namespace shelvora

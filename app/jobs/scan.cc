@@ -14,7 +14,7 @@ namespace {
 // an entry (what was indexed before it is committed), or a folder that is no longer
 // listed (nothing is written).
 Result<bool> index_entries(CatalogueConnection& db, EventSink& sink, const std::atomic<bool>& stop_requested,
-                           const std::string& folder, const std::vector<FileEntry>& entries) {
+                           const std::string& folder, const FileList& entries) {
   auto pass = IndexingPass::begin(db, entries);
   if (!pass) return std::unexpected(pass.error());
   // A reset or a removal (in this process or another) took the folder away while it

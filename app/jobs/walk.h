@@ -4,29 +4,36 @@
 // soon as it is met. Symbolic links below the root are neither followed nor
 // reported; the root itself is followed. Never fails: what cannot be read is left out.
 // Each folder is opened relative to its parent, so paths longer than the system's
-// limit are walked too; a root holding a NUL names nothing.
+// limit are walked too; a root holding a NUL names nothing. Folders are listed on
+// every core (FolderTree); the result is in the order a walk on one thread gives.
 
 #include <atomic>
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "database/files.h"
+#include "database/file_list.h"
 
 namespace shelvora {
 
 // Items whose name is not valid UTF-8 are left out (a folder with such a name
 // together with its contents): the catalogue stores paths as text, and a replaced
 // name would name no file at all.
-std::vector<FileEntry> collect_files(const std::string& root);
+FileList collect_files(const std::string& root);
 
 struct WalkResult {
-  std::vector<FileEntry> files;
+  FileList files;
   bool stopped = false;  // a stop request ended the walk early: files is incomplete
 };
 
 // The same walk, given up as soon as stop_requested is seen (it is read before
 // each folder).
 WalkResult collect_files(const std::string& root, const std::atomic<bool>& stop_requested);
+
+// The walk with a chosen number of threads listing folders beside the walking one
+// (0: it lists every folder itself, one after another). collect_files takes one per
+// further core, up to three. For tests and benchmarks.
+WalkResult collect_files_with_helpers(const std::string& root, const std::atomic<bool>* stop_requested,
+                                      unsigned helpers);
 
 // The part of filename after its last dot, lower-cased; none when there is no dot or
 // the only dot is the first character; empty when the name ends with a dot.

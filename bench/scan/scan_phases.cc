@@ -2,10 +2,10 @@
 // made by shelvora-scan-tree: the walk (collect_files), the indexing pass inside
 // BEGIN DEFERRED, the COMMIT and the sweep (mark_missing_files_deleted), for a first
 // scan into a fresh catalogue and for a rescan of the unchanged tree, beside `find`
-// listing the same tree in the same run. Besides the shipped scan (IndexingPass, 64
-// MiB page cache, a sweep that skips the walked paths) it times the scan before it
-// (every entry through FileUpserter, every row swept), upsert_file prepared per file,
-// the default page cache, and the proposals of proposals.h. See bench/README.md.
+// listing the same tree in the same run. Besides the shipped scan (folders listed on
+// every core, IndexingPass, a sweep that skips the walked paths) it times the same
+// scan with its walk on one thread, and the pass and sweep before them (every entry
+// through FileUpserter, every row swept). See bench/README.md.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,7 +23,6 @@
 
 #include "app/jobs/walk.h"
 #include "bench/catalogue/measure.h"
-#include "bench/scan/proposals.h"
 #include "database/connection.h"
 #include "database/files.h"
 #include "database/folders.h"
@@ -48,51 +47,35 @@ void check(const Status& status, const std::string& what) {
   if (!status) die(what + ": " + status.error().text);
 }
 
-enum class Pass { indexing_pass, file_upserter, upsert_file, changed_only };
-enum class Sweep { shipped, every_row, by_folder_handle, skipping_walked };
+enum class Pass { indexing_pass, file_upserter };
+enum class Sweep { skipping_walked, every_row };
+constexpr unsigned kEveryCore = ~0u;
 
 // How one variant runs the scan.
 struct Variant {
   std::string label;
-  Pass pass = Pass::file_upserter;
-  bool large_cache = true;  // PRAGMA cache_size = -65536 as the scan sets it, else SQLite's default
-  Sweep sweep = Sweep::every_row;
-  bool without_path_index = false;  // idx_files_path dropped (the UNIQUE constraint's index stays)
-  bool direct_walk = false;         // collect_files_direct in place of collect_files
+  unsigned walk_helpers = kEveryCore;  // threads listing beside the walking one
+  Pass pass = Pass::indexing_pass;
+  Sweep sweep = Sweep::skipping_walked;
 };
 
-const Variant kShipped{"shipped: IndexingPass, sweep skips walked", Pass::indexing_pass, true, Sweep::shipped};
-const Variant kBefore{"before: FileUpserter, every row swept"};
-const Variant kPerFile{"upsert_file per file, 64 MiB cache", Pass::upsert_file};
-const Variant kDefaultCache{"FileUpserter, default page cache", Pass::file_upserter, false};
-const Variant kNoPathIndex{"proposal: without idx_files_path", Pass::file_upserter, true, Sweep::every_row, true};
-const Variant kChangedOnly{"proposal: index changed entries only", Pass::changed_only};
-const Variant kByHandle{"proposal: sweep by folder handle", Pass::file_upserter, true, Sweep::by_folder_handle};
-const Variant kSkipping{"proposal: sweep skips walked paths", Pass::file_upserter, true, Sweep::skipping_walked};
-const Variant kDirectWalk{
-    "proposal: walk without per-folder lists", Pass::file_upserter, true, Sweep::every_row, false, true};
-const Variant kAllFirst{
-    "proposals together (walk, index, sweep)", Pass::file_upserter, true, Sweep::skipping_walked, true, true};
-const Variant kAllRescan{
-    "proposals together (walk, sweep)", Pass::file_upserter, true, Sweep::skipping_walked, false, true};
+const Variant kShipped{"shipped: walk on every core"};
+const Variant kOneThreadWalk{"the same, walk on one thread", 0};
+const Variant kBefore{"before: one-thread walk, every entry and row", 0, Pass::file_upserter, Sweep::every_row};
+const std::vector<const Variant*> kVariants = {&kShipped, &kOneThreadWalk, &kBefore};
 
-const std::vector<const Variant*> kFirstScans = {&kShipped,     &kBefore,     &kPerFile,  &kDefaultCache,
-                                                 &kNoPathIndex, &kDirectWalk, &kSkipping, &kAllFirst};
-const std::vector<const Variant*> kRescans = {&kShipped,     &kBefore,  &kDefaultCache, &kDirectWalk,
-                                              &kChangedOnly, &kByHandle, &kSkipping,    &kAllRescan};
-
-// Wall time, and the CPU time (user + system) of this thread, which a busy machine
-// disturbs less: the scan runs on one thread.
+// Wall time, and the CPU time (user + system) of the process, which a busy machine
+// disturbs less: the scan and its walk's helpers are all this process does.
 struct Clock {
   Stopwatch wall;
-  double cpu_start = thread_cpu_seconds();
-  static double thread_cpu_seconds() {
+  double cpu_start = cpu_seconds();
+  static double cpu_seconds() {
     rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return s(usage.ru_utime) + s(usage.ru_stime);
   }
-  double cpu() const { return thread_cpu_seconds() - cpu_start; }
+  double cpu() const { return cpu_seconds() - cpu_start; }
 };
 
 struct Times {
@@ -108,31 +91,13 @@ struct PhaseTimes {
   std::vector<double> peak_mib;
 };
 
-// Every pass but the shipped one, which opens and ends its transaction itself.
-Status run_pass(CatalogueConnection& db, const Variant& v, const std::vector<FileEntry>& entries) {
-  if (v.pass == Pass::changed_only) return index_changed_only(db, entries);
-  if (v.pass == Pass::upsert_file) {
-    for (const FileEntry& e : entries) {
-      if (auto written = upsert_file(db, e); !written) return written;
-    }
-    return {};
-  }
+Status upsert_each(CatalogueConnection& db, const FileList& entries) {
   auto upserter = FileUpserter::prepare(db);
   if (!upserter) return std::unexpected(upserter.error());
-  for (const FileEntry& e : entries) {
+  for (const FileEntryView e : entries) {
     if (auto written = upserter->upsert(e); !written) return written;
   }
   return {};
-}
-
-Status run_sweep(CatalogueConnection& db, const Variant& v, const std::vector<FileEntry>& entries) {
-  switch (v.sweep) {
-    case Sweep::by_folder_handle: return sweep_by_folder_handle(db);
-    case Sweep::skipping_walked: return sweep_skipping_walked(db, entries);
-    case Sweep::shipped: return mark_missing_files_deleted(db, entries);
-    case Sweep::every_row: break;
-  }
-  return mark_missing_files_deleted(db);
 }
 
 // One scan as run_scan_job makes it, less its progress texts: open, add the folder,
@@ -142,15 +107,16 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
   Clock total;
   auto db = open_database();
   if (!db) die("open_database: " + db.error().text);
-  if (v.without_path_index) check(execute_statement(*db, "DROP INDEX IF EXISTS idx_files_path"), "DROP INDEX");
   check(add_folder(*db, tree), "add_folder");
 
   Clock walk;
-  const std::vector<FileEntry> entries = v.direct_walk ? collect_files_direct(tree) : collect_files(tree);
+  const FileList entries = v.walk_helpers == kEveryCore
+                               ? collect_files(tree)
+                               : collect_files_with_helpers(tree, nullptr, v.walk_helpers).files;
   into.walk.add(walk);
   files = entries.size();
 
-  if (v.large_cache) check(execute_statement(*db, "PRAGMA cache_size = -65536"), "cache_size");
+  check(execute_statement(*db, "PRAGMA cache_size = -65536"), "cache_size");
   if (v.pass == Pass::indexing_pass) {
     Clock index;
     auto pass = IndexingPass::begin(*db, entries);
@@ -163,7 +129,7 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
   } else {
     Clock index;
     check(execute_statement(*db, "BEGIN DEFERRED"), "BEGIN");
-    check(run_pass(*db, v, entries), "indexing pass");
+    check(upsert_each(*db, entries), "indexing pass");
     into.index.add(index);
     Clock commit;
     check(execute_statement(*db, "COMMIT"), "COMMIT");
@@ -171,7 +137,8 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
   }
 
   Clock sweep;
-  check(run_sweep(*db, v, entries), "sweep");
+  check(v.sweep == Sweep::skipping_walked ? mark_missing_files_deleted(*db, entries) : mark_missing_files_deleted(*db),
+        "sweep");
   into.sweep.add(sweep);
   into.total.add(total);
   into.peak_mib.push_back(peak_memory_mib());
@@ -204,17 +171,6 @@ void time_find(const std::string& tree, FindTimes& into) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("find failed");
 }
 
-bool same_entries(const std::vector<FileEntry>& a, const std::vector<FileEntry>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].path != b[i].path || a[i].filename != b[i].filename || a[i].extension != b[i].extension ||
-        a[i].size_bytes != b[i].size_bytes || a[i].modified_at != b[i].modified_at) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Each run starts the variants at another one, so that none always runs right
 // after the same neighbour (a deleted catalogue, a cold heap).
 std::vector<const Variant*> rotated(const std::vector<const Variant*>& variants, int run) {
@@ -229,14 +185,14 @@ void remove_catalogue(const fs::path& appdata) {
 }
 
 void print_header(const char* what) {
-  std::printf("  %-42s %6s %6s %6s %6s %7s %9s %6s %6s\n", what, "walk", "index", "commit", "sweep", "total", "files/s",
+  std::printf("  %-46s %6s %6s %6s %6s %7s %9s %6s %6s\n", what, "walk", "index", "commit", "sweep", "total", "files/s",
               "x find", "MiB");
 }
 
 void print_row(const std::string& label, const PhaseTimes& t, std::size_t files, double find_seconds, bool cpu) {
   auto m = [cpu](const Times& times) { return median(cpu ? times.cpu : times.wall); };
   const double total = m(t.total);
-  std::printf("  %-42s %6.3f %6.3f %6.3f %6.3f %7.3f %9s %6.2f %6.0f\n", label.c_str(), m(t.walk), m(t.index),
+  std::printf("  %-46s %6.3f %6.3f %6.3f %6.3f %7.3f %9s %6.2f %6.0f\n", label.c_str(), m(t.walk), m(t.index),
               m(t.commit), m(t.sweep), total, grouped(double(files) / total).c_str(), find_seconds / total,
               median(t.peak_mib));
 }
@@ -277,11 +233,6 @@ int main(int argc, char** argv) {
   fs::create_directories(appdata, ec);
   ::setenv("APPDATA", appdata.c_str(), 1);
 
-  if (const std::string differs = check_proposals_agree(work); !differs.empty()) die(differs);
-  if (!same_entries(collect_files(tree), collect_files_direct(tree))) {
-    die("collect_files_direct lists other entries than collect_files");
-  }
-
   FindTimes find, warm_up;
   time_find(tree, warm_up);  // a warm cache for everyone
   std::map<std::string, PhaseTimes> first, rescan;
@@ -289,7 +240,7 @@ int main(int argc, char** argv) {
   for (int run = 1; run <= runs; ++run) {
     std::fprintf(stderr, "  .. run %d of %d\n", run, runs);
     time_find(tree, find);
-    for (const Variant* v : rotated(kFirstScans, run)) {
+    for (const Variant* v : rotated(kVariants, run)) {
       remove_catalogue(appdata);
       scan_once(tree, *v, first[v->label], files);
     }
@@ -297,7 +248,7 @@ int main(int argc, char** argv) {
     remove_catalogue(appdata);
     PhaseTimes unused;
     scan_once(tree, kShipped, unused, files);
-    for (const Variant* v : rotated(kRescans, run)) scan_once(tree, *v, rescan[v->label], files);
+    for (const Variant* v : rotated(kVariants, run)) scan_once(tree, *v, rescan[v->label], files);
   }
 
   std::printf("shelvora-scan-phases: %s files under %s, %d runs (medians), SQLite %s\n", grouped(double(files)).c_str(),
@@ -305,8 +256,8 @@ int main(int argc, char** argv) {
   std::printf("  reference: find -printf '%%p\\t%%s\\t%%T@\\n': wall %.3f s (%s files/s), CPU %.3f s; wall runs %s\n",
               median(find.wall), grouped(double(files) / median(find.wall)).c_str(), median(find.cpu),
               all_runs(find.wall, 3).c_str());
-  print_table("First scan into a fresh catalogue", kFirstScans, first, files, find);
-  print_table("Rescan of the unchanged tree", kRescans, rescan, files, find);
+  print_table("First scan into a fresh catalogue", kVariants, first, files, find);
+  print_table("Rescan of the unchanged tree", kVariants, rescan, files, find);
   std::printf(
       "  walk: collect_files; index: BEGIN DEFERRED and the upserts; commit: COMMIT; sweep: the sweep;\n"
       "  x find: find's time / the scan's, in the same measure (the share of find's rate);\n"

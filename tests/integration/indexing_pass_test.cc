@@ -35,7 +35,8 @@ void plain_pass(CatalogueConnection& db, const std::vector<FileEntry>& entries) 
 }
 
 void shipped_pass(CatalogueConnection& db, const std::vector<FileEntry>& entries) {
-  auto pass = IndexingPass::begin(db, entries);
+  const FileList list(entries);
+  auto pass = IndexingPass::begin(db, list);
   ASSERT_TRUE(pass) << pass.error().text;
   for (std::size_t i = 0; i < entries.size(); ++i) ASSERT_TRUE(pass->index(i));
   ASSERT_TRUE(pass->commit());

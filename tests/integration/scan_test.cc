@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 
 #include "app/jobs/walk.h"
 #include "base/disk_path.h"
+#include "base/utf8.h"
 #include "database/catalogue_reset.h"
 #include "database/files.h"
 #include "tests/integration/catalogue_helpers.h"
@@ -26,9 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> paths_of(const std::vector<FileEntry>& entries) {
+std::vector<std::string> paths_of(const FileList& entries) {
   std::vector<std::string> out;
-  for (const auto& e : entries) out.push_back(e.path);
+  for (const FileEntryView e : entries) out.emplace_back(e.path);
   return out;
 }
 
@@ -117,7 +120,7 @@ TEST(Walk, FindsRegularFilesOnlyAndNeverFollowsLinksBelowTheRoot) {
   for (const auto& e : entries) {
     if (e.filename != "naïve.TXT") continue;
     struct stat info;
-    ASSERT_EQ(::stat(e.path.c_str(), &info), 0);
+    ASSERT_EQ(::stat(std::string(e.path).c_str(), &info), 0);
     EXPECT_EQ(e.extension, "txt");
     EXPECT_EQ(e.size_bytes, 4u);
     EXPECT_EQ(e.modified_at, info.st_mtim.tv_sec);
@@ -153,6 +156,43 @@ TEST(Walk, WalksEachSubfolderAsSoonAsItIsMet) {
   }
 }
 
+// Folders are listed on several threads; the list must come out exactly as a walk
+// on one thread gives it. The reference is the standard library's own depth-first
+// walk, which reads each folder in the order the file system lists it.
+TEST(Walk, ListingOnSeveralThreadsKeepsTheOneThreadOrder) {
+  Sandbox sandbox;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 random(seed);
+    const fs::path root = sandbox.dir() / ("tree" + std::to_string(seed));
+    std::vector<fs::path> folders = {root};
+    fs::create_directories(root);
+    for (int i = 0; i < 150; ++i) {  // folders hang off random earlier ones: deep and wide
+      folders.push_back(folders[random() % folders.size()] / ("d" + std::to_string(i)));
+      fs::create_directory(folders.back());
+    }
+    for (int i = 0; i < 900; ++i) {
+      std::ofstream(folders[random() % folders.size()] / ("f" + std::to_string(i) + ".Txt")) << std::string(i % 7, 'x');
+    }
+    fs::create_directory_symlink(folders[1], folders[2] / "link");
+    std::ofstream(folders[3] / "bad\xff.txt") << "x";
+
+    std::vector<std::string> expected;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      if (!is_valid_utf8(it->path().filename().string()))
+        it.disable_recursion_pending();
+      else if (!it->is_symlink() && it->is_regular_file())
+        expected.push_back(it->path().string() + " " + std::to_string(it->file_size()));
+    }
+    ASSERT_GT(expected.size(), 800u);
+    for (unsigned helpers : {0u, 1u, 3u, 3u}) {
+      std::vector<std::string> walked;
+      for (const FileEntryView e : collect_files_with_helpers(root.string(), nullptr, helpers).files)
+        walked.push_back(std::string(e.path) + " " + std::to_string(e.size_bytes));
+      ASSERT_EQ(walked, expected) << "seed " << seed << ", helpers " << helpers;
+    }
+  }
+}
+
 TEST(Walk, FollowsTheRootAndTakesAFileOrNothing) {
   Sandbox sandbox;
   sandbox.write_file("real/in.txt", "x");
@@ -184,7 +224,7 @@ TEST(Walk, SkipsAFolderThatCannotBeOpened) {
   if (child == 0) {
     if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(2);
     std::string found;
-    for (const auto& e : collect_files(root.string())) found += e.path + "\n";
+    for (const FileEntryView e : collect_files(root.string())) found += std::string(e.path) + "\n";
     if (write(pipe_fds[1], found.data(), found.size()) < 0) _exit(3);
     _exit(0);
   }
