@@ -43,6 +43,28 @@ constexpr std::string_view kUpsertFile = R"(
             OR files.deleted IS NOT 0
         )";
 
+// A path the catalogue does not hold yet: the same row as the upsert inserts.
+constexpr std::string_view kInsertFile = R"(
+        INSERT INTO files (
+            path,
+            filename,
+            extension,
+            size_bytes,
+            modified_at,
+            indexed_at,
+            deleted
+        )
+        VALUES (
+            ?1,
+            ?2,
+            ?3,
+            ?4,
+            ?5,
+            strftime('%s','now'),
+            0
+        )
+        )";
+
 // Every row, in the table's own order (the cheapest full read).
 constexpr std::string_view kAllRows = R"(
         SELECT path, size_bytes, modified_at, deleted
@@ -58,15 +80,12 @@ bool row_is_unchanged(sqlite3_stmt* row, const FileEntryView& entry) {
          sqlite3_column_type(row, 3) == SQLITE_INTEGER && sqlite3_column_int64(row, 3) == 0;
 }
 
-// Marks the entries the catalogue already holds unchanged, from one read of every
-// row looked up by path. Paths match byte for byte, as the UNIQUE index on path
+// Sorts the entries by what the catalogue holds for their path, from one read of
+// every row looked up by path. Paths match byte for byte, as the UNIQUE index on path
 // compares them; a stored path that is not text can never match a walked one.
-Result<std::vector<bool>> find_unchanged(CatalogueConnection& db, const FileList& entries) {
-  std::vector<bool> unchanged(entries.size(), false);
-  std::unordered_map<std::string_view, std::size_t> by_path;
-  by_path.reserve(entries.size());
-  // The walk gives each path once, as it is stored.
-  for (std::size_t i = 0; i < entries.size(); ++i) by_path.emplace(entries[i].path, i);
+Result<std::vector<IndexingPass::Stored>> find_stored(CatalogueConnection& db, const FileList& entries) {
+  std::vector<IndexingPass::Stored> stored(entries.size(), IndexingPass::Stored::absent);
+  std::unordered_map<std::string_view, std::size_t> by_path;  // made at the first row: none in a new catalogue
 
   auto rows = Statement::prepare(db, kAllRows);
   if (!rows) return std::unexpected(rows.error());
@@ -74,15 +93,21 @@ Result<std::vector<bool>> find_unchanged(CatalogueConnection& db, const FileList
     auto row = rows->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
+    if (by_path.empty()) {
+      by_path.reserve(entries.size());
+      // The walk gives each path once, as it is stored.
+      for (std::size_t i = 0; i < entries.size(); ++i) by_path.emplace(entries[i].path, i);
+    }
     sqlite3_stmt* raw = rows->raw();
     if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) continue;
     const std::string_view path(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
                                 static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
     if (auto hit = by_path.find(path); hit != by_path.end()) {
-      unchanged[hit->second] = row_is_unchanged(raw, entries[hit->second]);
+      stored[hit->second] =
+          row_is_unchanged(raw, entries[hit->second]) ? IndexingPass::Stored::unchanged : IndexingPass::Stored::changed;
     }
   }
-  return unchanged;
+  return stored;
 }
 
 // Binds the entry without copying its texts, runs the upsert and resets the
@@ -115,19 +140,45 @@ Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const FileList
   (void)execute_statement(db, "PRAGMA cache_size = -65536");
   auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
   if (!transaction) return std::unexpected(transaction.error());
-  auto unchanged = find_unchanged(db, entries);
-  if (!unchanged) return std::unexpected(unchanged.error());
+  auto stored = find_stored(db, entries);
+  if (!stored) return std::unexpected(stored.error());
   auto upserter = FileUpserter::prepare(db);
   if (!upserter) return std::unexpected(upserter.error());
-  return IndexingPass(std::move(*transaction), std::move(*upserter), entries, std::move(*unchanged));
+  auto insert = Statement::prepare(db, kInsertFile, /*persistent=*/true);
+  if (!insert) return std::unexpected(insert.error());
+  return IndexingPass(db, std::move(*transaction), std::move(*upserter), std::move(*insert), entries,
+                      std::move(*stored));
 }
 
+// A path absent from the pass's read of the catalogue stays absent until the pass
+// writes it: the read lock taken by that read keeps every other writer from
+// committing until the pass ends. So a plain INSERT leaves what the upsert would.
 Status IndexingPass::index(std::size_t i) {
-  if (unchanged_[i]) return {};
-  return upserter_.upsert((*entries_)[i]);
+  switch (stored_[i]) {
+    case Stored::unchanged: return {};
+    case Stored::changed: return upserter_.upsert((*entries_)[i]);
+    case Stored::absent: break;
+  }
+  if (auto inserted = run_upsert(insert_, (*entries_)[i]); !inserted) return inserted;
+  // A new row takes the id after the largest, so the pass's rows make one unbroken
+  // run, unless the largest id possible is taken and SQLite picks free ones.
+  const std::int64_t id = sqlite3_last_insert_rowid(db_->get());
+  if (inserted_count_ == 0) first_inserted_ = id;
+  if (id != first_inserted_ + inserted_count_) inserted_unbroken_ = false;
+  ++inserted_count_;
+  return {};
 }
 
-Status IndexingPass::commit() { return transaction_.commit(); }
+Status IndexingPass::commit() {
+  if (auto committed = transaction_.commit(); !committed) return committed;
+  if (inserted_count_ > 0 && inserted_unbroken_) {
+    // Without the version the sweep could not tell whether the rows are still these.
+    if (auto version = data_version(*db_)) {
+      inserted_rows_ = InsertedRows{first_inserted_, first_inserted_ + inserted_count_ - 1, *version};
+    }
+  }
+  return {};
+}
 
 Status upsert_file(CatalogueConnection& db, const FileEntryView& entry) {
   auto upsert = Statement::prepare(db, kUpsertFile);

@@ -25,31 +25,55 @@ class FileUpserter {
   Statement upsert_;
 };
 
+// The rows a committed pass inserted: ids first to last, every one a walked path.
+// They stay so while the catalogue's data version is the one read after the commit
+// (no other connection has written since).
+struct InsertedRows {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::int64_t data_version = 0;
+};
+
 // The scan's indexing pass over the walked entries: one deferred transaction, under a
-// larger page cache, over one FileUpserter. Whatever ends the pass before commit()
-// rolls it back. The entries must outlive the pass.
+// larger page cache. Whatever ends the pass before commit() rolls it back. The
+// entries must outlive the pass.
 class IndexingPass {
  public:
+  // What the catalogue holds for an entry's path when the pass begins.
+  enum class Stored : std::uint8_t { absent, changed, unchanged };
+
   // Begins the transaction and reads the catalogue's rows once, inside it, to learn
-  // which entries it already holds unchanged.
+  // which entries it holds, and which of those unchanged.
   static Result<IndexingPass> begin(CatalogueConnection& db, const FileList& entries);
-  // Upserts entries[i]. An entry whose row the upsert would leave unwritten (same
-  // size and time, not deleted) is not sent to SQLite at all: the outcome is the same.
+  // Writes entries[i] as the upsert would: an unchanged row is not sent to SQLite at
+  // all, a new path is inserted, a changed or revived one goes through FileUpserter.
   Status index(std::size_t i);
   Status commit();
+  // After commit(): the rows the pass inserted, when known.
+  const std::optional<InsertedRows>& inserted_rows() const { return inserted_rows_; }
 
  private:
-  IndexingPass(Transaction transaction, FileUpserter upserter, const FileList& entries, std::vector<bool> unchanged)
+  IndexingPass(CatalogueConnection& db, Transaction transaction, FileUpserter upserter, Statement insert,
+               const FileList& entries, std::vector<Stored> stored)
       : upserter_(std::move(upserter)),
+        insert_(std::move(insert)),
         transaction_(std::move(transaction)),
+        db_(&db),
         entries_(&entries),
-        unchanged_(std::move(unchanged)) {}
+        stored_(std::move(stored)) {}
   // Members go in reverse order: the transaction ends (a rollback unless committed)
-  // while the statement, reset after every run, is still prepared; it goes last.
+  // while the statements, reset after every run, are still prepared; they go last.
   FileUpserter upserter_;
+  Statement insert_;
   Transaction transaction_;
+  CatalogueConnection* db_;
   const FileList* entries_;
-  std::vector<bool> unchanged_;  // by entry index
+  std::vector<Stored> stored_;  // by entry index
+  // The ids of the rows inserted so far: one unbroken run from first_inserted_.
+  std::int64_t first_inserted_ = 0;
+  std::int64_t inserted_count_ = 0;
+  bool inserted_unbroken_ = true;
+  std::optional<InsertedRows> inserted_rows_;
 };
 
 // One upsert on its own, inside the caller's transaction if any; the statement is

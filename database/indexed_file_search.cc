@@ -90,14 +90,6 @@ Reader* reader_for(CatalogueConnection& db, off_t& file_bytes) {
   return reader;
 }
 
-Result<std::int64_t> data_version(CatalogueConnection& db) {
-  auto stmt = Statement::prepare(db, "PRAGMA data_version");
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  return stmt->read_int64(0);
-}
-
 std::string_view column_text(sqlite3_stmt* stmt, int index) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
   return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))) : "";

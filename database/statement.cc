@@ -129,4 +129,12 @@ Status execute_statement(CatalogueConnection& db, std::string_view sql, const st
   return stmt->execute();
 }
 
+Result<std::int64_t> data_version(CatalogueConnection& db) {
+  auto stmt = Statement::prepare(db, "PRAGMA data_version");
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  return stmt->read_int64(0);
+}
+
 }  // namespace shelvora

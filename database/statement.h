@@ -64,6 +64,9 @@ class Statement {
 // Prepares, binds and executes one statement run for its effect.
 Status execute_statement(CatalogueConnection& db, std::string_view sql, const std::vector<SqlValue>& values = {});
 
+// PRAGMA data_version: a number that changes whenever another connection commits.
+Result<std::int64_t> data_version(CatalogueConnection& db);
+
 // Runs a query and turns every row into a record with make_row; the first failure ends it.
 template <class Record, class MakeRow>
 Result<std::vector<Record>> query_all(CatalogueConnection& db, std::string_view sql,

@@ -23,6 +23,7 @@ constexpr std::string_view kPresentFilesPage = R"(
         FROM files
         WHERE deleted = 0
           AND id > ?1
+          AND id <= ?2
         ORDER BY id
         LIMIT 2048
         )";
@@ -51,11 +52,12 @@ struct PresentPage {
   std::optional<Error> failure;
 };
 
-PresentPage read_present_page(CatalogueConnection& db, std::int64_t after) {
+// The present rows with ids after `after`, up to `last`.
+PresentPage read_present_page(CatalogueConnection& db, std::int64_t after, std::int64_t last) {
   PresentPage page;
   auto stmt = Statement::prepare(db, kPresentFilesPage);
   if (!stmt) return {{}, stmt.error()};
-  if (auto bound = stmt->bind_all({after}); !bound) return {{}, bound.error()};
+  if (auto bound = stmt->bind_all({after, last}); !bound) return {{}, bound.error()};
   while (true) {
     auto row = stmt->step();
     if (!row) return {std::move(page.rows), row.error()};
@@ -90,14 +92,47 @@ Status flag_deleted(CatalogueConnection& db, const std::vector<PresentFile>& fil
   return updated ? committed : updated;
 }
 
+// Which rows the sweep leaves unread: those the scan's pass inserted, while no other
+// connection has written since its commit. Once one has, every row is read.
+class InsertedRowsSkip {
+ public:
+  explicit InsertedRowsSkip(const std::optional<InsertedRows>& inserted) : inserted_(inserted) {}
+  // The last id of the run of rows to read after `after`.
+  std::int64_t read_up_to(std::int64_t after) const {
+    return inserted_ && after < inserted_->first ? inserted_->first - 1 : INT64_MAX;
+  }
+  // Where to go on once every row before the inserted ones is read: past them, when
+  // that is still sound.
+  std::int64_t next_after(CatalogueConnection& db, std::int64_t after) {
+    return still_the_pass_rows(db) ? inserted_->last : after;
+  }
+  // Checked after each page read up to the inserted rows, and before skipping them.
+  bool still_the_pass_rows(CatalogueConnection& db) {
+    if (!inserted_) return false;
+    auto version = data_version(db);
+    if (!version || *version != inserted_->data_version) inserted_.reset();
+    return inserted_.has_value();
+  }
+
+ private:
+  std::optional<InsertedRows> inserted_;
+};
+
 }  // namespace
 
-Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walked) {
+Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walked,
+                                  const std::optional<InsertedRows>& inserted) {
   // The scan's walk has just taken these files' metadata: they exist. One that
   // vanished since is flagged by the next scan, like one vanishing just after the sweep.
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(walked.size());
-  for (const FileEntryView entry : walked) seen.insert(entry.path);  // stored as walked
+  std::unordered_set<std::string_view> seen;  // made when a row needs it
+  auto was_walked = [&](std::string_view path) {
+    if (seen.empty() && !walked.empty()) {
+      seen.reserve(walked.size());
+      for (const FileEntryView entry : walked) seen.insert(entry.path);  // stored as walked
+    }
+    return seen.contains(path);
+  };
+  InsertedRowsSkip skip(inserted);
   std::int64_t after = INT64_MIN;
   std::vector<PresentFile> flagged;
   auto batch_started = std::chrono::steady_clock::now();
@@ -106,9 +141,13 @@ Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walke
            (!flagged.empty() && std::chrono::steady_clock::now() - batch_started >= kSweepCommitInterval);
   };
   while (true) {
-    PresentPage page = read_present_page(db, after);
+    const std::int64_t last = skip.read_up_to(after);
+    PresentPage page = read_present_page(db, after, last);
+    if (last != INT64_MAX && !page.failure && !skip.still_the_pass_rows(db)) {
+      page = read_present_page(db, after, INT64_MAX);  // another connection wrote: read on as usual
+    }
     for (const PresentFile& file : page.rows) {
-      if (seen.contains(file.path)) continue;
+      if (was_walked(file.path)) continue;
       // Looked up the way the walk reached it, so a path longer than the system's
       // limit is still found; a path with a NUL names no file and is flagged.
       struct stat info;
@@ -124,7 +163,11 @@ Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walke
       if (auto kept = flag_deleted(db, flagged); !kept) return kept;
       return std::unexpected(*page.failure);
     }
-    if (page.rows.empty()) break;
+    if (page.rows.empty()) {
+      if (last == INT64_MAX) break;
+      after = skip.next_after(db, after);
+      continue;
+    }
     after = page.rows.back().id;
     if (batch_due()) {
       if (auto kept = flag_deleted(db, flagged); !kept) return kept;

@@ -10,11 +10,16 @@ namespace shelvora {
 
 namespace {
 
-// Runs the indexing pass. Returns true when it stopped early: a stop request before
-// an entry (what was indexed before it is committed), or a folder that is no longer
-// listed (nothing is written).
-Result<bool> index_entries(CatalogueConnection& db, EventSink& sink, const std::atomic<bool>& stop_requested,
-                           const std::string& folder, const FileList& entries) {
+struct PassOutcome {
+  // A stop request before an entry (what was indexed before it is committed), or a
+  // folder that is no longer listed (nothing is written), ended the pass early.
+  bool stopped = false;
+  std::optional<InsertedRows> inserted;  // for the sweep
+};
+
+// Runs the indexing pass.
+Result<PassOutcome> index_entries(CatalogueConnection& db, EventSink& sink, const std::atomic<bool>& stop_requested,
+                                  const std::string& folder, const FileList& entries) {
   auto pass = IndexingPass::begin(db, entries);
   if (!pass) return std::unexpected(pass.error());
   // A reset or a removal (in this process or another) took the folder away while it
@@ -23,7 +28,7 @@ Result<bool> index_entries(CatalogueConnection& db, EventSink& sink, const std::
   // committing until the pass ends.
   auto listed = folder_is_listed(db, folder);
   if (!listed) return std::unexpected(listed.error());
-  if (!*listed) return true;
+  if (!*listed) return PassOutcome{true, std::nullopt};
   const std::size_t n = entries.size();
   bool stopped = false;
   for (std::size_t i = 1; i <= n; ++i) {
@@ -38,7 +43,7 @@ Result<bool> index_entries(CatalogueConnection& db, EventSink& sink, const std::
     }
   }
   if (auto committed = pass->commit(); !committed) return std::unexpected(committed.error());
-  return stopped;
+  return PassOutcome{stopped, pass->inserted_rows()};
 }
 
 }  // namespace
@@ -53,11 +58,11 @@ Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, co
   if (auto sent = emit_progress(sink, "Found " + std::to_string(walk.files.size()) + " files"); !sent) return sent;
   if (walk.stopped) return emit_progress(sink, "Scan stopped");
 
-  auto stopped = index_entries(*db, sink, stop_requested, path, walk.files);
-  if (!stopped) return std::unexpected(stopped.error());
-  if (*stopped) return emit_progress(sink, "Scan stopped");
+  auto pass = index_entries(*db, sink, stop_requested, path, walk.files);
+  if (!pass) return std::unexpected(pass.error());
+  if (pass->stopped) return emit_progress(sink, "Scan stopped");
 
-  if (auto swept = mark_missing_files_deleted(*db, walk.files); !swept) return swept;
+  if (auto swept = mark_missing_files_deleted(*db, walk.files, pass->inserted); !swept) return swept;
   return emit_progress(sink, "Scan complete");
 }
 

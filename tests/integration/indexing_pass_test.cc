@@ -34,12 +34,22 @@ void plain_pass(CatalogueConnection& db, const std::vector<FileEntry>& entries) 
   exec_sql(db, "COMMIT");
 }
 
+// Runs the pass and checks the rows it says it inserted: the ids after the seed's.
 void shipped_pass(CatalogueConnection& db, const std::vector<FileEntry>& entries) {
   const FileList list(entries);
   auto pass = IndexingPass::begin(db, list);
   ASSERT_TRUE(pass) << pass.error().text;
   for (std::size_t i = 0; i < entries.size(); ++i) ASSERT_TRUE(pass->index(i));
   ASSERT_TRUE(pass->commit());
+  const std::int64_t first_new = single_int(db, "SELECT IFNULL(MAX(id), 0) + 1 FROM seed");
+  const std::int64_t last = single_int(db, "SELECT IFNULL(MAX(id), 0) FROM files");
+  if (last < first_new) {
+    EXPECT_FALSE(pass->inserted_rows());
+  } else {
+    ASSERT_TRUE(pass->inserted_rows());
+    EXPECT_EQ(pass->inserted_rows()->first, first_new);
+    EXPECT_EQ(pass->inserted_rows()->last, last);
+  }
 }
 
 // A catalogue of rows over a small pool of paths: present, deleted, and odd rows
