@@ -65,9 +65,10 @@ constexpr std::string_view kInsertFile = R"(
         )
         )";
 
-// Every row, in the table's own order (the cheapest full read).
+// Every row, in the table's own order (the cheapest full read, by id), and whether
+// the sweep counts it present.
 constexpr std::string_view kAllRows = R"(
-        SELECT path, size_bytes, modified_at, deleted
+        SELECT path, size_bytes, modified_at, deleted, id, deleted = 0
         FROM files
         )";
 
@@ -80,11 +81,16 @@ bool row_is_unchanged(sqlite3_stmt* row, const FileEntryView& entry) {
          sqlite3_column_type(row, 3) == SQLITE_INTEGER && sqlite3_column_int64(row, 3) == 0;
 }
 
+struct StoredRows {
+  std::vector<IndexingPass::Stored> by_entry;
+  std::vector<std::int64_t> unwalked_ids;  // present rows whose path no entry has, by id
+};
+
 // Sorts the entries by what the catalogue holds for their path, from one read of
 // every row looked up by path. Paths match byte for byte, as the UNIQUE index on path
 // compares them; a stored path that is not text can never match a walked one.
-Result<std::vector<IndexingPass::Stored>> find_stored(CatalogueConnection& db, const FileList& entries) {
-  std::vector<IndexingPass::Stored> stored(entries.size(), IndexingPass::Stored::absent);
+Result<StoredRows> find_stored(CatalogueConnection& db, const FileList& entries) {
+  StoredRows stored{std::vector<IndexingPass::Stored>(entries.size(), IndexingPass::Stored::absent), {}};
   std::unordered_map<std::string_view, std::size_t> by_path;  // made at the first row: none in a new catalogue
 
   auto rows = Statement::prepare(db, kAllRows);
@@ -99,12 +105,16 @@ Result<std::vector<IndexingPass::Stored>> find_stored(CatalogueConnection& db, c
       for (std::size_t i = 0; i < entries.size(); ++i) by_path.emplace(entries[i].path, i);
     }
     sqlite3_stmt* raw = rows->raw();
-    if (sqlite3_column_type(raw, 0) != SQLITE_TEXT) continue;
-    const std::string_view path(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
-                                static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
-    if (auto hit = by_path.find(path); hit != by_path.end()) {
-      stored[hit->second] =
+    auto hit = by_path.end();
+    if (sqlite3_column_type(raw, 0) == SQLITE_TEXT) {
+      hit = by_path.find(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
+                                          static_cast<std::size_t>(sqlite3_column_bytes(raw, 0))));
+    }
+    if (hit != by_path.end()) {
+      stored.by_entry[hit->second] =
           row_is_unchanged(raw, entries[hit->second]) ? IndexingPass::Stored::unchanged : IndexingPass::Stored::changed;
+    } else if (sqlite3_column_int(raw, 5) == 1) {
+      stored.unwalked_ids.push_back(sqlite3_column_int64(raw, 4));
     }
   }
   return stored;
@@ -147,7 +157,7 @@ Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const FileList
   auto insert = Statement::prepare(db, kInsertFile, /*persistent=*/true);
   if (!insert) return std::unexpected(insert.error());
   return IndexingPass(db, std::move(*transaction), std::move(*upserter), std::move(*insert), entries,
-                      std::move(*stored));
+                      std::move(stored->by_entry), std::move(stored->unwalked_ids));
 }
 
 // A path absent from the pass's read of the catalogue stays absent until the pass
@@ -159,24 +169,13 @@ Status IndexingPass::index(std::size_t i) {
     case Stored::changed: return upserter_.upsert((*entries_)[i]);
     case Stored::absent: break;
   }
-  if (auto inserted = run_upsert(insert_, (*entries_)[i]); !inserted) return inserted;
-  // A new row takes the id after the largest, so the pass's rows make one unbroken
-  // run, unless the largest id possible is taken and SQLite picks free ones.
-  const std::int64_t id = sqlite3_last_insert_rowid(db_->get());
-  if (inserted_count_ == 0) first_inserted_ = id;
-  if (id != first_inserted_ + inserted_count_) inserted_unbroken_ = false;
-  ++inserted_count_;
-  return {};
+  return run_upsert(insert_, (*entries_)[i]);
 }
 
 Status IndexingPass::commit() {
   if (auto committed = transaction_.commit(); !committed) return committed;
-  if (inserted_count_ > 0 && inserted_unbroken_) {
-    // Without the version the sweep could not tell whether the rows are still these.
-    if (auto version = data_version(*db_)) {
-      inserted_rows_ = InsertedRows{first_inserted_, first_inserted_ + inserted_count_ - 1, *version};
-    }
-  }
+  // Without the version the sweep could not tell whether the catalogue is still this.
+  if (auto version = data_version(*db_)) sweep_candidates_ = SweepCandidates{*version, std::move(unwalked_ids_)};
   return {};
 }
 

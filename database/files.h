@@ -25,13 +25,13 @@ class FileUpserter {
   Statement upsert_;
 };
 
-// The rows a committed pass inserted: ids first to last, every one a walked path.
-// They stay so while the catalogue's data version is the one read after the commit
-// (no other connection has written since).
-struct InsertedRows {
-  std::int64_t first = 0;
-  std::int64_t last = 0;
+// What a committed pass knows of the catalogue it leaves: its data version read
+// after the commit, and the present rows whose path the walk did not list, in id
+// order. While the version holds (no other connection has written since), those are
+// the only rows the sweep has to look at.
+struct SweepCandidates {
   std::int64_t data_version = 0;
+  std::vector<std::int64_t> ids;
 };
 
 // The scan's indexing pass over the walked entries: one deferred transaction, under a
@@ -49,18 +49,19 @@ class IndexingPass {
   // all, a new path is inserted, a changed or revived one goes through FileUpserter.
   Status index(std::size_t i);
   Status commit();
-  // After commit(): the rows the pass inserted, when known.
-  const std::optional<InsertedRows>& inserted_rows() const { return inserted_rows_; }
+  // After commit(), for the sweep; none when the version could not be read.
+  std::optional<SweepCandidates> take_sweep_candidates() { return std::move(sweep_candidates_); }
 
  private:
   IndexingPass(CatalogueConnection& db, Transaction transaction, FileUpserter upserter, Statement insert,
-               const FileList& entries, std::vector<Stored> stored)
+               const FileList& entries, std::vector<Stored> stored, std::vector<std::int64_t> unwalked_ids)
       : upserter_(std::move(upserter)),
         insert_(std::move(insert)),
         transaction_(std::move(transaction)),
         db_(&db),
         entries_(&entries),
-        stored_(std::move(stored)) {}
+        stored_(std::move(stored)),
+        unwalked_ids_(std::move(unwalked_ids)) {}
   // Members go in reverse order: the transaction ends (a rollback unless committed)
   // while the statements, reset after every run, are still prepared; they go last.
   FileUpserter upserter_;
@@ -68,12 +69,9 @@ class IndexingPass {
   Transaction transaction_;
   CatalogueConnection* db_;
   const FileList* entries_;
-  std::vector<Stored> stored_;  // by entry index
-  // The ids of the rows inserted so far: one unbroken run from first_inserted_.
-  std::int64_t first_inserted_ = 0;
-  std::int64_t inserted_count_ = 0;
-  bool inserted_unbroken_ = true;
-  std::optional<InsertedRows> inserted_rows_;
+  std::vector<Stored> stored_;              // by entry index
+  std::vector<std::int64_t> unwalked_ids_;  // present rows whose path was not walked
+  std::optional<SweepCandidates> sweep_candidates_;
 };
 
 // One upsert on its own, inside the caller's transaction if any; the statement is

@@ -1,7 +1,10 @@
 #include "database/sweep.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -23,9 +26,18 @@ constexpr std::string_view kPresentFilesPage = R"(
         FROM files
         WHERE deleted = 0
           AND id > ?1
-          AND id <= ?2
         ORDER BY id
         LIMIT 2048
+        )";
+
+constexpr std::size_t kPageLength = 2048;
+
+// The same columns as a page, so a row that cannot be read fails with the same text.
+constexpr std::string_view kPresentFileById = R"(
+        SELECT id, path
+        FROM files
+        WHERE deleted = 0
+          AND id = ?1
         )";
 
 // The path is matched too: a row read before a reset whose id a new row took since
@@ -45,29 +57,60 @@ struct PresentFile {
   std::string path;
 };
 
-// One page of present rows; a row that cannot be read ends the page with failure,
-// keeping the rows before it.
+// One page of present rows that need a look; a row that cannot be read ends the page
+// with failure, keeping the rows before it.
 struct PresentPage {
   std::vector<PresentFile> rows;
   std::optional<Error> failure;
+  std::int64_t last_id = 0;  // of the last row read, kept or not
+  bool empty = true;         // no row was read
 };
 
-// The present rows with ids after `after`, up to `last`.
-PresentPage read_present_page(CatalogueConnection& db, std::int64_t after, std::int64_t last) {
+// The present rows after `after`, but those whose path the walk listed.
+PresentPage read_present_page(CatalogueConnection& db, std::int64_t after,
+                              const std::function<bool(std::string_view)>& walked) {
   PresentPage page;
   auto stmt = Statement::prepare(db, kPresentFilesPage);
   if (!stmt) return {{}, stmt.error()};
-  if (auto bound = stmt->bind_all({after, last}); !bound) return {{}, bound.error()};
+  if (auto bound = stmt->bind_all({after}); !bound) return {{}, bound.error()};
   while (true) {
     auto row = stmt->step();
     if (!row) return {std::move(page.rows), row.error()};
     if (!*row) return page;
     auto id = stmt->read_int64(0);
     if (!id) return {std::move(page.rows), id.error()};
+    page.last_id = *id;
+    page.empty = false;
+    sqlite3_stmt* raw = stmt->raw();
+    if (sqlite3_column_type(raw, 1) == SQLITE_TEXT &&
+        walked(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(raw, 1))))) {
+      continue;
+    }
     auto path = stmt->read_text(1);
     if (!path) return {std::move(page.rows), path.error()};
     page.rows.push_back({*id, std::move(*path)});
   }
+}
+
+// The rows with the given ids that are still present.
+PresentPage read_present_by_id(CatalogueConnection& db, std::span<const std::int64_t> ids) {
+  PresentPage page;
+  auto stmt = Statement::prepare(db, kPresentFileById);
+  if (!stmt) return {{}, stmt.error()};
+  for (const std::int64_t id : ids) {
+    stmt->reset();
+    if (auto bound = stmt->bind_all({id}); !bound) return {std::move(page.rows), bound.error()};
+    auto row = stmt->step();
+    if (!row) return {std::move(page.rows), row.error()};
+    page.last_id = id;
+    page.empty = false;
+    if (!*row) continue;
+    auto path = stmt->read_text(1);
+    if (!path) return {std::move(page.rows), path.error()};
+    page.rows.push_back({id, std::move(*path)});
+  }
+  return page;
 }
 
 Status update_each(CatalogueConnection& db, const std::vector<PresentFile>& files) {
@@ -92,89 +135,87 @@ Status flag_deleted(CatalogueConnection& db, const std::vector<PresentFile>& fil
   return updated ? committed : updated;
 }
 
-// Which rows the sweep leaves unread: those the scan's pass inserted, while no other
-// connection has written since its commit. Once one has, every row is read.
-class InsertedRowsSkip {
+// Looks up each row's file and flags those that are gone, committing in batches.
+class GoneFiles {
  public:
-  explicit InsertedRowsSkip(const std::optional<InsertedRows>& inserted) : inserted_(inserted) {}
-  // The last id of the run of rows to read after `after`.
-  std::int64_t read_up_to(std::int64_t after) const {
-    return inserted_ && after < inserted_->first ? inserted_->first - 1 : INT64_MAX;
-  }
-  // Where to go on once every row before the inserted ones is read: past them, when
-  // that is still sound.
-  std::int64_t next_after(CatalogueConnection& db, std::int64_t after) {
-    return still_the_pass_rows(db) ? inserted_->last : after;
-  }
-  // Checked after each page read up to the inserted rows, and before skipping them.
-  bool still_the_pass_rows(CatalogueConnection& db) {
-    if (!inserted_) return false;
-    auto version = data_version(db);
-    if (!version || *version != inserted_->data_version) inserted_.reset();
-    return inserted_.has_value();
-  }
+  explicit GoneFiles(CatalogueConnection& db) : db_(db) {}
 
- private:
-  std::optional<InsertedRows> inserted_;
-};
-
-}  // namespace
-
-Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walked,
-                                  const std::optional<InsertedRows>& inserted) {
-  // The scan's walk has just taken these files' metadata: they exist. One that
-  // vanished since is flagged by the next scan, like one vanishing just after the sweep.
-  std::unordered_set<std::string_view> seen;  // made when a row needs it
-  auto was_walked = [&](std::string_view path) {
-    if (seen.empty() && !walked.empty()) {
-      seen.reserve(walked.size());
-      for (const FileEntryView entry : walked) seen.insert(entry.path);  // stored as walked
-    }
-    return seen.contains(path);
-  };
-  InsertedRowsSkip skip(inserted);
-  std::int64_t after = INT64_MIN;
-  std::vector<PresentFile> flagged;
-  auto batch_started = std::chrono::steady_clock::now();
-  auto batch_due = [&] {
-    return flagged.size() >= 2048 ||
-           (!flagged.empty() && std::chrono::steady_clock::now() - batch_started >= kSweepCommitInterval);
-  };
-  while (true) {
-    const std::int64_t last = skip.read_up_to(after);
-    PresentPage page = read_present_page(db, after, last);
-    if (last != INT64_MAX && !page.failure && !skip.still_the_pass_rows(db)) {
-      page = read_present_page(db, after, INT64_MAX);  // another connection wrote: read on as usual
-    }
+  // Flags what in the page is gone. On a page that failed part way, what was
+  // flagged is committed and the failure returned.
+  Status take(const PresentPage& page) {
     for (const PresentFile& file : page.rows) {
-      if (was_walked(file.path)) continue;
       // Looked up the way the walk reached it, so a path longer than the system's
       // limit is still found; a path with a NUL names no file and is flagged.
       struct stat info;
       if (stat_disk_path(file.path, info)) continue;
-      if (flagged.empty()) batch_started = std::chrono::steady_clock::now();
-      flagged.push_back(file);
-      if (batch_due()) {
-        if (auto kept = flag_deleted(db, flagged); !kept) return kept;
-        flagged.clear();
+      if (flagged_.empty()) batch_started_ = std::chrono::steady_clock::now();
+      flagged_.push_back(file);
+      if (flagged_.size() >= kPageLength) {
+        if (auto kept = commit(); !kept) return kept;
       }
     }
     if (page.failure) {
-      if (auto kept = flag_deleted(db, flagged); !kept) return kept;
+      if (auto kept = commit(); !kept) return kept;
       return std::unexpected(*page.failure);
     }
-    if (page.rows.empty()) {
-      if (last == INT64_MAX) break;
-      after = skip.next_after(db, after);
-      continue;
+    if (!flagged_.empty() && std::chrono::steady_clock::now() - batch_started_ >= kSweepCommitInterval) {
+      return commit();
     }
-    after = page.rows.back().id;
-    if (batch_due()) {
-      if (auto kept = flag_deleted(db, flagged); !kept) return kept;
-      flagged.clear();
-    }
+    return {};
   }
-  return flag_deleted(db, flagged);
+
+  Status commit() {
+    const Status kept = flag_deleted(db_, flagged_);
+    flagged_.clear();
+    return kept;
+  }
+
+ private:
+  CatalogueConnection& db_;
+  std::vector<PresentFile> flagged_;
+  std::chrono::steady_clock::time_point batch_started_;
+};
+
+// Whether the catalogue is still as the pass left it: no other connection has
+// committed since.
+bool as_the_pass_left_it(CatalogueConnection& db, const SweepCandidates& candidates) {
+  auto version = data_version(db);
+  return version && *version == candidates.data_version;
+}
+
+}  // namespace
+
+Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walked,
+                                  const std::optional<SweepCandidates>& candidates) {
+  GoneFiles gone(db);
+  std::int64_t after = INT64_MIN;
+  // While the catalogue is as the pass left it, the only present rows the walk did
+  // not list are the pass's candidates: they alone are looked at.
+  if (candidates) {
+    std::span<const std::int64_t> rest = candidates->ids;
+    while (!rest.empty() && as_the_pass_left_it(db, *candidates)) {
+      const auto batch = rest.first(std::min(rest.size(), kPageLength));
+      rest = rest.subspan(batch.size());
+      const PresentPage page = read_present_by_id(db, batch);
+      if (auto taken = gone.take(page); !taken) return taken;
+      after = page.last_id;
+    }
+    if (rest.empty() && as_the_pass_left_it(db, *candidates)) return gone.commit();
+  }
+
+  // The scan's walk has just taken these files' metadata: they exist. One that
+  // vanished since is flagged by the next scan, like one vanishing just after the sweep.
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(walked.size());
+  for (const FileEntryView entry : walked) seen.insert(entry.path);  // stored as walked
+  const auto was_walked = [&](std::string_view path) { return seen.contains(path); };
+  while (true) {
+    const PresentPage page = read_present_page(db, after, was_walked);
+    if (auto taken = gone.take(page); !taken) return taken;
+    if (page.empty) break;
+    after = page.last_id;
+  }
+  return gone.commit();
 }
 
 }  // namespace shelvora

@@ -10,10 +10,10 @@ namespace shelvora {
 
 // Flags every present row whose file can no longer be found (metadata lookup that
 // follows links fails), but for the files the scan's walk has just listed, which
-// are taken as found, and for the rows the pass inserted (all of them walked) while
-// no other connection has written since. Flags are committed in batches, so a
+// are taken as found. Given the pass's candidates, it reads only those rows while no
+// other connection has written since the pass. Flags are committed in batches, so a
 // failure part way keeps what was flagged before it. Call with no transaction open.
 Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walked = {},
-                                  const std::optional<InsertedRows>& inserted = std::nullopt);
+                                  const std::optional<SweepCandidates>& candidates = std::nullopt);
 
 }  // namespace shelvora

@@ -14,7 +14,7 @@ struct PassOutcome {
   // A stop request before an entry (what was indexed before it is committed), or a
   // folder that is no longer listed (nothing is written), ended the pass early.
   bool stopped = false;
-  std::optional<InsertedRows> inserted;  // for the sweep
+  std::optional<SweepCandidates> sweep_candidates;
 };
 
 // Runs the indexing pass.
@@ -43,7 +43,7 @@ Result<PassOutcome> index_entries(CatalogueConnection& db, EventSink& sink, cons
     }
   }
   if (auto committed = pass->commit(); !committed) return std::unexpected(committed.error());
-  return PassOutcome{stopped, pass->inserted_rows()};
+  return PassOutcome{stopped, pass->take_sweep_candidates()};
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, co
   if (!pass) return std::unexpected(pass.error());
   if (pass->stopped) return emit_progress(sink, "Scan stopped");
 
-  if (auto swept = mark_missing_files_deleted(*db, walk.files, pass->inserted); !swept) return swept;
+  if (auto swept = mark_missing_files_deleted(*db, walk.files, pass->sweep_candidates); !swept) return swept;
   return emit_progress(sink, "Scan complete");
 }
 

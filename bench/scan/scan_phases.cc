@@ -117,7 +117,7 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
   files = entries.size();
 
   check(execute_statement(*db, "PRAGMA cache_size = -65536"), "cache_size");
-  std::optional<InsertedRows> inserted;
+  std::optional<SweepCandidates> candidates;
   if (v.pass == Pass::indexing_pass) {
     Clock index;
     auto pass = IndexingPass::begin(*db, entries);
@@ -127,7 +127,7 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
     Clock commit;
     check(pass->commit(), "COMMIT");
     into.commit.add(commit);
-    inserted = pass->inserted_rows();
+    candidates = pass->take_sweep_candidates();
   } else {
     Clock index;
     check(execute_statement(*db, "BEGIN DEFERRED"), "BEGIN");
@@ -139,7 +139,7 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
   }
 
   Clock sweep;
-  check(v.sweep == Sweep::skipping_walked ? mark_missing_files_deleted(*db, entries, inserted)
+  check(v.sweep == Sweep::skipping_walked ? mark_missing_files_deleted(*db, entries, candidates)
                                           : mark_missing_files_deleted(*db),
         "sweep");
   into.sweep.add(sweep);

@@ -145,10 +145,10 @@ TEST(Sweep, AFailingRowEndsTheSweepButKeepsWhatWasFlaggedBefore) {
   EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files WHERE deleted = 1"), 3000);
 }
 
-// The sweep leaves the rows the pass inserted unread, but only while no other
-// connection has written since the commit: after a reset and new rows from another
-// program, the same ids may name files that are gone.
-TEST(Sweep, SkipsThePassRowsOnlyWhileNoOtherConnectionHasWritten) {
+// After a pass the sweep reads only the present rows the walk did not list, but only
+// while no other connection has written since the commit: after a reset and new rows
+// from another program, other rows may name files that are gone.
+TEST(Sweep, ReadsOnlyThePassCandidatesWhileNoOtherConnectionHasWritten) {
   for (const bool other_writes : {false, true}) {
     Sandbox sandbox;
     auto db = open_or_die();
@@ -160,16 +160,16 @@ TEST(Sweep, SkipsThePassRowsOnlyWhileNoOtherConnectionHasWritten) {
     ASSERT_TRUE(pass);
     for (std::size_t i = 0; i < list.size(); ++i) ASSERT_TRUE(pass->index(i));
     ASSERT_TRUE(pass->commit());
-    ASSERT_TRUE(pass->inserted_rows());
-    EXPECT_EQ(pass->inserted_rows()->first, 2);
-    EXPECT_EQ(pass->inserted_rows()->last, 3001);
+    const auto candidates = pass->take_sweep_candidates();
+    ASSERT_TRUE(candidates);
+    EXPECT_EQ(candidates->ids, std::vector<std::int64_t>{1});
     if (other_writes) {
       auto other = open_or_die();
       exec_sql(other,
                "DELETE FROM files; INSERT INTO files (id, path, filename) VALUES"
                " (1, '/before/gone.txt', 'gone.txt'), (1500, '/other/gone.txt', 'gone.txt')");
     }
-    ASSERT_TRUE(mark_missing_files_deleted(db, list, pass->inserted_rows()));
+    ASSERT_TRUE(mark_missing_files_deleted(db, list, candidates));
     const std::vector<std::string> expected = other_writes
                                                   ? std::vector<std::string>{"/before/gone.txt", "/other/gone.txt"}
                                                   : std::vector<std::string>{"/before/gone.txt"};

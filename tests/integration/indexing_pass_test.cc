@@ -1,6 +1,8 @@
-// The indexing pass sends SQLite only the entries it would change; this proves the
-// catalogue it leaves equal, row for row, to the one a plain upsert of every entry
-// leaves, on random catalogues that include rows another program may have written.
+// The indexing pass sends SQLite only the entries it would change and inserts new
+// paths plainly, and the sweep after it reads only the rows the pass found present
+// and not walked; this proves the catalogue they leave equal, row for row, to the one
+// a plain upsert of every entry and a sweep of every row leave, on random catalogues
+// that include rows another program may have written. None of the paths exists.
 
 #include <random>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "database/files.h"
 #include "database/statement.h"
+#include "database/sweep.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
 
@@ -26,42 +29,43 @@ std::vector<std::string> table_dump(CatalogueConnection& db) {
                       " quote(deleted) || '|' || quote(thumbnail_path) FROM files ORDER BY id");
 }
 
-void plain_pass(CatalogueConnection& db, const std::vector<FileEntry>& entries) {
+std::string outcome_of(const Status& status) { return status ? "swept" : status.error().text; }
+
+// The plain scan: every entry upserted, then the sweep reading every present row.
+// Gives the sweep's outcome: a row another program wrote may fail it part way.
+void plain_scan(CatalogueConnection& db, const std::vector<FileEntry>& entries, std::string& swept) {
   exec_sql(db, "BEGIN");
   auto upserter = FileUpserter::prepare(db);
   ASSERT_TRUE(upserter);
   for (const FileEntry& e : entries) ASSERT_TRUE(upserter->upsert(e));
   exec_sql(db, "COMMIT");
+  swept = outcome_of(mark_missing_files_deleted(db, FileList(entries)));
 }
 
-// Runs the pass and checks the rows it says it inserted: the ids after the seed's.
-void shipped_pass(CatalogueConnection& db, const std::vector<FileEntry>& entries) {
+// The shipped scan: the pass, then the sweep over the pass's candidates alone.
+void shipped_scan(CatalogueConnection& db, const std::vector<FileEntry>& entries, std::string& swept) {
   const FileList list(entries);
   auto pass = IndexingPass::begin(db, list);
   ASSERT_TRUE(pass) << pass.error().text;
   for (std::size_t i = 0; i < entries.size(); ++i) ASSERT_TRUE(pass->index(i));
   ASSERT_TRUE(pass->commit());
-  const std::int64_t first_new = single_int(db, "SELECT IFNULL(MAX(id), 0) + 1 FROM seed");
-  const std::int64_t last = single_int(db, "SELECT IFNULL(MAX(id), 0) FROM files");
-  if (last < first_new) {
-    EXPECT_FALSE(pass->inserted_rows());
-  } else {
-    ASSERT_TRUE(pass->inserted_rows());
-    EXPECT_EQ(pass->inserted_rows()->first, first_new);
-    EXPECT_EQ(pass->inserted_rows()->last, last);
-  }
+  const auto candidates = pass->take_sweep_candidates();
+  ASSERT_TRUE(candidates);
+  swept = outcome_of(mark_missing_files_deleted(db, list, candidates));
 }
 
 // A catalogue of rows over a small pool of paths: present, deleted, and odd rows
-// (NULL or fractional sizes, NULL deleted flags, text times, a path stored as a blob).
-void fill_random_catalogue(CatalogueConnection& db, std::mt19937& random, const std::vector<std::string>& pool) {
+// (NULL or fractional sizes, NULL deleted flags, text times, and with blobs a path
+// stored as a blob, which the sweep fails on).
+void fill_random_catalogue(CatalogueConnection& db, std::mt19937& random, const std::vector<std::string>& pool,
+                           bool blobs) {
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (const std::string& path : pool) {
     if (pick(3) == 0) continue;  // not catalogued yet
     const std::string size = pick(8) == 0 ? "NULL" : pick(8) == 0 ? "5.5" : std::to_string(pick(3));
     const std::string time = pick(10) == 0 ? "'abc'" : std::to_string(1000 + pick(3));
     const std::string deleted = pick(8) == 0 ? "NULL" : pick(3) == 0 ? "1" : "0";
-    const std::string stored = pick(20) == 0 ? "CAST('" + path + "' AS BLOB)" : "'" + path + "'";
+    const std::string stored = blobs && pick(20) == 0 ? "CAST('" + path + "' AS BLOB)" : "'" + path + "'";
     exec_sql(db,
              "INSERT INTO files (path, filename, extension, size_bytes, modified_at, indexed_at, deleted,"
              " thumbnail_path) VALUES (" +
@@ -71,7 +75,7 @@ void fill_random_catalogue(CatalogueConnection& db, std::mt19937& random, const 
 
 }  // namespace
 
-TEST(IndexingPass, LeavesTheSameCatalogueAsUpsertingEveryEntry) {
+TEST(IndexingPass, PassAndSweepLeaveTheSameCatalogueAsThePlainScan) {
   Sandbox sandbox;
   auto db = open_or_die();
   std::vector<std::string> pool;
@@ -82,7 +86,7 @@ TEST(IndexingPass, LeavesTheSameCatalogueAsUpsertingEveryEntry) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 random(seed);
     exec_sql(db, "DELETE FROM files");
-    fill_random_catalogue(db, random, pool);
+    fill_random_catalogue(db, random, pool, seed % 4 == 0);
     exec_sql(db, "DROP TABLE IF EXISTS seed; CREATE TABLE seed AS SELECT * FROM files");
 
     std::vector<FileEntry> entries;
@@ -92,11 +96,13 @@ TEST(IndexingPass, LeavesTheSameCatalogueAsUpsertingEveryEntry) {
     }
     std::shuffle(entries.begin(), entries.end(), random);
 
-    plain_pass(db, entries);
+    std::string plain_swept, shipped_swept;
+    plain_scan(db, entries, plain_swept);
     const std::vector<std::string> expected = table_dump(db);
     exec_sql(db, "DELETE FROM files; INSERT INTO files SELECT * FROM seed");
-    shipped_pass(db, entries);
+    shipped_scan(db, entries, shipped_swept);
     ASSERT_EQ(table_dump(db), expected) << "seed " << seed;
+    ASSERT_EQ(shipped_swept, plain_swept) << "seed " << seed;
   }
 }
 
