@@ -82,6 +82,13 @@ inline double current_memory_mib() {
   return -1;
 }
 
+// Heap memory in use (every malloc arena, and blocks mapped on their own), in MiB:
+// what the live objects take, whatever freed memory the process still holds.
+inline double heap_in_use_mib() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 // The peak resident size of the whole process so far, in MiB, over every reset.
 inline double process_peak_memory_mib() { return std::max(earlier_peaks_mib(), peak_memory_mib()); }
 

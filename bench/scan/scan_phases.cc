@@ -89,6 +89,7 @@ struct Times {
 struct PhaseTimes {
   Times walk, index, commit, sweep, total;
   std::vector<double> peak_mib;
+  std::vector<double> list_mib;  // heap the walked list holds
 };
 
 Status upsert_each(CatalogueConnection& db, const FileList& entries) {
@@ -109,11 +110,13 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
   if (!db) die("open_database: " + db.error().text);
   check(add_folder(*db, tree), "add_folder");
 
+  const double heap_before_walk = heap_in_use_mib();
   Clock walk;
   const FileList entries = v.walk_helpers == kEveryCore
                                ? collect_files(tree)
                                : collect_files_with_helpers(tree, nullptr, v.walk_helpers).files;
   into.walk.add(walk);
+  into.list_mib.push_back(heap_in_use_mib() - heap_before_walk);
   files = entries.size();
 
   check(execute_statement(*db, "PRAGMA cache_size = -65536"), "cache_size");
@@ -180,6 +183,16 @@ std::vector<const Variant*> rotated(const std::vector<const Variant*>& variants,
   std::vector<const Variant*> out = variants;
   std::rotate(out.begin(), out.begin() + (run % static_cast<int>(out.size())), out.end());
   return out;
+}
+
+// The heap the walked entries take held as they were before the compact list: a
+// vector of FileEntry, grown one entry at a time.
+double plain_list_mib(const std::string& tree) {
+  const FileList list = collect_files(tree);
+  const double before = heap_in_use_mib();
+  std::vector<FileEntry> plain;
+  for (const FileEntryView e : list) plain.push_back(e.to_entry());
+  return heap_in_use_mib() - before;
 }
 
 void remove_catalogue(const fs::path& appdata) {
@@ -261,6 +274,13 @@ int main(int argc, char** argv) {
               all_runs(find.wall, 3).c_str());
   print_table("First scan into a fresh catalogue", kVariants, first, files, find);
   print_table("Rescan of the unchanged tree", kVariants, rescan, files, find);
+  const double per_million = 1e6 / double(std::max<std::size_t>(files, 1));
+  const double list_mib = median(first[kShipped.label].list_mib);
+  std::printf("\n  the walked list (shipped first scan, heap in use after the walk): %.1f MiB, %.1f MiB per million files\n",
+              list_mib, list_mib * per_million);
+  const double plain_mib = plain_list_mib(tree);
+  std::printf("  the same entries as a vector of FileEntry (the list before):       %.1f MiB, %.1f MiB per million files\n",
+              plain_mib, plain_mib * per_million);
   std::printf(
       "  walk: collect_files; index: BEGIN DEFERRED and the upserts; commit: COMMIT; sweep: the sweep;\n"
       "  x find: find's time / the scan's, in the same measure (the share of find's rate);\n"
