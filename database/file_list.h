@@ -48,6 +48,7 @@ class FileList {
   std::size_t size() const { return records_.size(); }
   bool empty() const { return records_.empty(); }
   FileEntryView operator[](std::size_t i) const;
+  std::string_view path(std::size_t i) const { return {records_[i].text, records_[i].path_length}; }
 
   class Iterator {
    public:

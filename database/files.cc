@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
 #include "database/stored_path.h"
+#include "database/walked_paths.h"
 
 namespace shelvora {
 
@@ -91,7 +91,7 @@ struct StoredRows {
 // compares them; a stored path that is not text can never match a walked one.
 Result<StoredRows> find_stored(CatalogueConnection& db, const FileList& entries) {
   StoredRows stored{std::vector<IndexingPass::Stored>(entries.size(), IndexingPass::Stored::absent), {}};
-  std::unordered_map<std::string_view, std::size_t> by_path;  // made at the first row: none in a new catalogue
+  std::optional<WalkedPaths> walked;  // made at the first row: none in a new catalogue
 
   auto rows = Statement::prepare(db, kAllRows);
   if (!rows) return std::unexpected(rows.error());
@@ -99,20 +99,17 @@ Result<StoredRows> find_stored(CatalogueConnection& db, const FileList& entries)
     auto row = rows->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
-    if (by_path.empty()) {
-      by_path.reserve(entries.size());
-      // The walk gives each path once, as it is stored.
-      for (std::size_t i = 0; i < entries.size(); ++i) by_path.emplace(entries[i].path, i);
-    }
+    // The walk gives each path once, as it is stored.
+    if (!walked) walked.emplace(entries);
     sqlite3_stmt* raw = rows->raw();
-    auto hit = by_path.end();
+    std::optional<std::size_t> hit;
     if (sqlite3_column_type(raw, 0) == SQLITE_TEXT) {
-      hit = by_path.find(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
+      hit = walked->find(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
                                           static_cast<std::size_t>(sqlite3_column_bytes(raw, 0))));
     }
-    if (hit != by_path.end()) {
-      stored.by_entry[hit->second] =
-          row_is_unchanged(raw, entries[hit->second]) ? IndexingPass::Stored::unchanged : IndexingPass::Stored::changed;
+    if (hit) {
+      stored.by_entry[*hit] =
+          row_is_unchanged(raw, entries[*hit]) ? IndexingPass::Stored::unchanged : IndexingPass::Stored::changed;
     } else if (sqlite3_column_int(raw, 5) == 1) {
       stored.unwalked_ids.push_back(sqlite3_column_int64(raw, 4));
     }
@@ -145,13 +142,15 @@ Result<FileUpserter> FileUpserter::prepare(CatalogueConnection& db) {
 Status FileUpserter::upsert(const FileEntryView& entry) { return run_upsert(upsert_, entry); }
 
 // The page cache: the first indexing of a million files measured about 11 % faster
-// with 64 MiB (no gain at 300,000). Nothing else about the connection changes.
+// with 64 MiB (no gain at 300,000). It grows only after the read of every row, which
+// reads each page once and would only fill it. Nothing else about the connection
+// changes.
 Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const FileList& entries) {
-  (void)execute_statement(db, "PRAGMA cache_size = -65536");
   auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
   if (!transaction) return std::unexpected(transaction.error());
   auto stored = find_stored(db, entries);
   if (!stored) return std::unexpected(stored.error());
+  (void)execute_statement(db, "PRAGMA cache_size = -65536");
   auto upserter = FileUpserter::prepare(db);
   if (!upserter) return std::unexpected(upserter.error());
   auto insert = Statement::prepare(db, kInsertFile, /*persistent=*/true);

@@ -7,12 +7,12 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "base/disk_path.h"
 #include "database/statement.h"
 #include "database/transaction.h"
+#include "database/walked_paths.h"
 
 namespace shelvora {
 
@@ -205,9 +205,7 @@ Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walke
 
   // The scan's walk has just taken these files' metadata: they exist. One that
   // vanished since is flagged by the next scan, like one vanishing just after the sweep.
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(walked.size());
-  for (const FileEntryView entry : walked) seen.insert(entry.path);  // stored as walked
+  const WalkedPaths seen(walked);  // stored as walked
   const auto was_walked = [&](std::string_view path) { return seen.contains(path); };
   while (true) {
     const PresentPage page = read_present_page(db, after, was_walked);

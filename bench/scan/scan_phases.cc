@@ -119,7 +119,6 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
   into.list_mib.push_back(heap_in_use_mib() - heap_before_walk);
   files = entries.size();
 
-  check(execute_statement(*db, "PRAGMA cache_size = -65536"), "cache_size");
   std::optional<SweepCandidates> candidates;
   if (v.pass == Pass::indexing_pass) {
     Clock index;
@@ -133,6 +132,7 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
     candidates = pass->take_sweep_candidates();
   } else {
     Clock index;
+    check(execute_statement(*db, "PRAGMA cache_size = -65536"), "cache_size");
     check(execute_statement(*db, "BEGIN DEFERRED"), "BEGIN");
     check(upsert_each(*db, entries), "indexing pass");
     into.index.add(index);
@@ -276,11 +276,13 @@ int main(int argc, char** argv) {
   print_table("Rescan of the unchanged tree", kVariants, rescan, files, find);
   const double per_million = 1e6 / double(std::max<std::size_t>(files, 1));
   const double list_mib = median(first[kShipped.label].list_mib);
-  std::printf("\n  the walked list (shipped first scan, heap in use after the walk): %.1f MiB, %.1f MiB per million files\n",
-              list_mib, list_mib * per_million);
+  std::printf(
+      "\n  the walked list (shipped first scan, heap in use after the walk): %.1f MiB, %.1f MiB per million files\n",
+      list_mib, list_mib * per_million);
   const double plain_mib = plain_list_mib(tree);
-  std::printf("  the same entries as a vector of FileEntry (the list before):       %.1f MiB, %.1f MiB per million files\n",
-              plain_mib, plain_mib * per_million);
+  std::printf(
+      "  the same entries as a vector of FileEntry (the list before):       %.1f MiB, %.1f MiB per million files\n",
+      plain_mib, plain_mib * per_million);
   std::printf(
       "  walk: collect_files; index: BEGIN DEFERRED and the upserts; commit: COMMIT; sweep: the sweep;\n"
       "  x find: find's time / the scan's, in the same measure (the share of find's rate);\n"
