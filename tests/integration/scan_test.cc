@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <fstream>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,21 @@ TEST(Walk, ListingOnSeveralThreadsKeepsTheOneThreadOrder) {
       for (const FileEntryView e : collect_files_with_helpers(root.string(), nullptr, helpers).files)
         walked.push_back(std::string(e.path) + " " + std::to_string(e.size_bytes));
       ASSERT_EQ(walked, expected) << "seed " << seed << ", helpers " << helpers;
+    }
+    // A stop while the helpers list ends the walk with a beginning of the same list.
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(200 * seed));
+      stop = true;
+    });
+    const WalkResult stopped = collect_files_with_helpers(root.string(), &stop, 3);
+    stopper.join();
+    ASSERT_LE(stopped.files.size(), expected.size());
+    for (std::size_t i = 0; i < stopped.files.size(); ++i) {
+      ASSERT_EQ(std::string(stopped.files[i].path) + " " + std::to_string(stopped.files[i].size_bytes), expected[i]);
+    }
+    if (!stopped.stopped) {
+      EXPECT_EQ(stopped.files.size(), expected.size());
     }
   }
 }
