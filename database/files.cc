@@ -161,7 +161,8 @@ Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const FileList
 
 // A path absent from the pass's read of the catalogue stays absent until the pass
 // writes it: the read lock taken by that read keeps every other writer from
-// committing until the pass ends. So a plain INSERT leaves what the upsert would.
+// committing until the pass ends (in WAL mode a commit in between fails the pass's
+// first write, as it fails the upsert). So a plain INSERT leaves what the upsert would.
 Status IndexingPass::index(std::size_t i) {
   switch (stored_[i]) {
     case Stored::unchanged: return {};

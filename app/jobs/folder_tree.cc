@@ -14,10 +14,6 @@ namespace shelvora {
 
 namespace {
 
-std::int64_t seconds_since_epoch(const struct stat& info) {
-  return info.st_mtim.tv_sec < 0 ? 0 : static_cast<std::int64_t>(info.st_mtim.tv_sec);
-}
-
 // Lists one open folder: its regular files and subfolders with their metadata, taken
 // relative to the folder without following links. Links and items whose name is not
 // valid UTF-8 are left out.
@@ -35,7 +31,7 @@ std::vector<FolderTree::Item> list_folder(DIR* dir) {
       item.folder = std::make_unique<FolderTree::Folder>();
     } else if (S_ISREG(info.st_mode)) {
       item.size_bytes = static_cast<std::uint64_t>(info.st_size);
-      item.modified_at = seconds_since_epoch(info);
+      item.modified_at = modified_seconds(info);
     } else {
       continue;
     }
@@ -46,6 +42,10 @@ std::vector<FolderTree::Item> list_folder(DIR* dir) {
 }
 
 }  // namespace
+
+std::int64_t modified_seconds(const struct stat& info) {
+  return info.st_mtim.tv_sec < 0 ? 0 : static_cast<std::int64_t>(info.st_mtim.tv_sec);
+}
 
 FolderTree::FolderTree(FileDescriptor root, const std::atomic<bool>* stop_requested, unsigned helpers)
     : stop_requested_(stop_requested) {

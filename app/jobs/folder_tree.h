@@ -13,12 +13,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 #include "base/disk_path.h"
 
 namespace shelvora {
+
+// The last-write time in whole seconds since 1970, fractions cut off; 0 before 1970.
+std::int64_t modified_seconds(const struct stat& info);
 
 class FolderTree {
  public:

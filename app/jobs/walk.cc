@@ -70,8 +70,7 @@ WalkResult collect_files_with_helpers(const std::string& root, const std::atomic
   } else if (S_ISREG(info.st_mode)) {
     const std::string name = last_component(root);
     if (!name.empty() && is_valid_utf8(name)) {
-      add_entry(out.files, root, name, static_cast<std::uint64_t>(info.st_size),
-                info.st_mtim.tv_sec < 0 ? 0 : static_cast<std::int64_t>(info.st_mtim.tv_sec));
+      add_entry(out.files, root, name, static_cast<std::uint64_t>(info.st_size), modified_seconds(info));
     }
   }
   return out;
