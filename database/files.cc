@@ -10,40 +10,7 @@ namespace shelvora {
 
 namespace {
 
-constexpr std::string_view kUpsertFile = R"(
-        INSERT INTO files (
-            path,
-            filename,
-            extension,
-            size_bytes,
-            modified_at,
-            indexed_at,
-            deleted
-        )
-        VALUES (
-            ?1,
-            ?2,
-            ?3,
-            ?4,
-            ?5,
-            strftime('%s','now'),
-            0
-        )
-
-        ON CONFLICT(path) DO UPDATE SET
-            filename = excluded.filename,
-            extension = excluded.extension,
-            size_bytes = excluded.size_bytes,
-            modified_at = excluded.modified_at,
-            indexed_at = excluded.indexed_at,
-            deleted = 0
-        WHERE
-            files.size_bytes IS NOT excluded.size_bytes
-            OR files.modified_at IS NOT excluded.modified_at
-            OR files.deleted IS NOT 0
-        )";
-
-// A path the catalogue does not hold yet: the same row as the upsert inserts.
+// A new path's row.
 constexpr std::string_view kInsertFile = R"(
         INSERT INTO files (
             path,
@@ -64,6 +31,27 @@ constexpr std::string_view kInsertFile = R"(
             0
         )
         )";
+
+// The upsert is the insert, refreshing a path already held when it changed or was
+// flagged deleted, and leaving it unwritten otherwise.
+constexpr std::string_view kOnConflictRefresh = R"(
+        ON CONFLICT(path) DO UPDATE SET
+            filename = excluded.filename,
+            extension = excluded.extension,
+            size_bytes = excluded.size_bytes,
+            modified_at = excluded.modified_at,
+            indexed_at = excluded.indexed_at,
+            deleted = 0
+        WHERE
+            files.size_bytes IS NOT excluded.size_bytes
+            OR files.modified_at IS NOT excluded.modified_at
+            OR files.deleted IS NOT 0
+        )";
+
+const std::string& upsert_file_sql() {
+  static const std::string sql = std::string(kInsertFile) + std::string(kOnConflictRefresh);
+  return sql;
+}
 
 // Every row, in the table's own order (the cheapest full read, by id), and whether
 // the sweep counts it present.
@@ -134,7 +122,7 @@ Status run_upsert(Statement& upsert, const FileEntryView& entry) {
 }  // namespace
 
 Result<FileUpserter> FileUpserter::prepare(CatalogueConnection& db) {
-  auto upsert = Statement::prepare(db, kUpsertFile, /*persistent=*/true);
+  auto upsert = Statement::prepare(db, upsert_file_sql(), /*persistent=*/true);
   if (!upsert) return std::unexpected(upsert.error());
   return FileUpserter(std::move(*upsert));
 }
@@ -180,7 +168,7 @@ Status IndexingPass::commit() {
 }
 
 Status upsert_file(CatalogueConnection& db, const FileEntryView& entry) {
-  auto upsert = Statement::prepare(db, kUpsertFile);
+  auto upsert = Statement::prepare(db, upsert_file_sql());
   if (!upsert) return std::unexpected(upsert.error());
   return run_upsert(*upsert, entry);
 }
