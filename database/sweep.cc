@@ -32,12 +32,16 @@ constexpr std::string_view kPresentFilesPage = R"(
 
 constexpr std::size_t kPageLength = 2048;
 
-// The same columns as a page, so a row that cannot be read fails with the same text.
-constexpr std::string_view kPresentFileById = R"(
+// A page from a candidate on, up to the last one: the same columns as a page, so a
+// row that cannot be read fails with the same text.
+constexpr std::string_view kCandidatesPage = R"(
         SELECT id, path
         FROM files
         WHERE deleted = 0
-          AND id = ?1
+          AND id >= ?1
+          AND id <= ?2
+        ORDER BY id
+        LIMIT 2048
         )";
 
 // The path is matched too: a row read before a reset whose id a new row took since
@@ -93,23 +97,31 @@ PresentPage read_present_page(CatalogueConnection& db, std::int64_t after,
   }
 }
 
-// The rows with the given ids that are still present.
-PresentPage read_present_by_id(CatalogueConnection& db, std::span<const std::int64_t> ids) {
+// The present candidates of one page read from the first candidate left in `rest`,
+// which loses those the page passed. The rows between candidates were walked (the
+// caller has checked the catalogue is as the pass left it): they are passed over
+// without a copy, and the read starts again at the next candidate after a gap.
+PresentPage read_candidates_page(CatalogueConnection& db, std::span<const std::int64_t>& rest) {
   PresentPage page;
-  auto stmt = Statement::prepare(db, kPresentFileById);
+  auto stmt = Statement::prepare(db, kCandidatesPage);
   if (!stmt) return {{}, stmt.error()};
-  for (const std::int64_t id : ids) {
-    stmt->reset();
-    if (auto bound = stmt->bind_all({id}); !bound) return {std::move(page.rows), bound.error()};
+  if (auto bound = stmt->bind_all({rest.front(), rest.back()}); !bound) return {{}, bound.error()};
+  while (!rest.empty()) {
     auto row = stmt->step();
     if (!row) return {std::move(page.rows), row.error()};
-    page.last_id = id;
+    if (!*row) break;
+    auto id = stmt->read_int64(0);
+    if (!id) return {std::move(page.rows), id.error()};
+    page.last_id = *id;
     page.empty = false;
-    if (!*row) continue;
+    while (!rest.empty() && rest.front() < *id) rest = rest.subspan(1);
+    if (rest.empty() || rest.front() != *id) continue;
+    rest = rest.subspan(1);
     auto path = stmt->read_text(1);
     if (!path) return {std::move(page.rows), path.error()};
-    page.rows.push_back({id, std::move(*path)});
+    page.rows.push_back({*id, std::move(*path)});
   }
+  if (page.empty) rest = {};  // no candidate is present any more
   return page;
 }
 
@@ -194,11 +206,9 @@ Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walke
   if (candidates) {
     std::span<const std::int64_t> rest = candidates->ids;
     while (!rest.empty() && as_the_pass_left_it(db, *candidates)) {
-      const auto batch = rest.first(std::min(rest.size(), kPageLength));
-      rest = rest.subspan(batch.size());
-      const PresentPage page = read_present_by_id(db, batch);
+      const PresentPage page = read_candidates_page(db, rest);
       if (auto taken = gone.take(page); !taken) return taken;
-      after = page.last_id;
+      if (!page.empty) after = page.last_id;
     }
     if (rest.empty() && as_the_pass_left_it(db, *candidates)) return gone.commit();
   }
