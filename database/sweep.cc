@@ -1,8 +1,6 @@
 #include "database/sweep.h"
 
-#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,35 +64,41 @@ struct PresentFile {
 struct PresentPage {
   std::vector<PresentFile> rows;
   std::optional<Error> failure;
-  std::int64_t last_id = 0;  // of the last row read, kept or not
-  bool empty = true;         // no row was read
+  std::optional<std::int64_t> last_id;  // of the last row read, kept or not; none when no row was
 };
 
-// The present rows after `after`, but those whose path the walk listed.
-PresentPage read_present_page(CatalogueConnection& db, std::int64_t after,
-                              const std::function<bool(std::string_view)>& walked) {
+std::string_view path_text(sqlite3_stmt* row) {
+  return {reinterpret_cast<const char*>(sqlite3_column_text(row, 1)),
+          static_cast<std::size_t>(sqlite3_column_bytes(row, 1))};
+}
+
+// Steps through a bound page query of (id, path), copying the rows keep(id, row)
+// asks for.
+template <class Keep>
+PresentPage read_page(Statement& stmt, Keep keep) {
   PresentPage page;
-  auto stmt = Statement::prepare(db, kPresentFilesPage);
-  if (!stmt) return {{}, stmt.error()};
-  if (auto bound = stmt->bind_all({after}); !bound) return {{}, bound.error()};
   while (true) {
-    auto row = stmt->step();
-    if (!row) return {std::move(page.rows), row.error()};
+    auto row = stmt.step();
+    if (!row) return {std::move(page.rows), row.error(), page.last_id};
     if (!*row) return page;
-    auto id = stmt->read_int64(0);
-    if (!id) return {std::move(page.rows), id.error()};
+    auto id = stmt.read_int64(0);
+    if (!id) return {std::move(page.rows), id.error(), page.last_id};
     page.last_id = *id;
-    page.empty = false;
-    sqlite3_stmt* raw = stmt->raw();
-    if (sqlite3_column_type(raw, 1) == SQLITE_TEXT &&
-        walked(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)),
-                                static_cast<std::size_t>(sqlite3_column_bytes(raw, 1))))) {
-      continue;
-    }
-    auto path = stmt->read_text(1);
-    if (!path) return {std::move(page.rows), path.error()};
+    if (!keep(*id, stmt.raw())) continue;
+    auto path = stmt.read_text(1);
+    if (!path) return {std::move(page.rows), path.error(), page.last_id};
     page.rows.push_back({*id, std::move(*path)});
   }
+}
+
+// The present rows after `after`, but those whose path the walk listed.
+PresentPage read_present_page(CatalogueConnection& db, std::int64_t after, const WalkedPaths& walked) {
+  auto stmt = Statement::prepare(db, kPresentFilesPage);
+  if (!stmt) return {{}, stmt.error(), std::nullopt};
+  if (auto bound = stmt->bind_all({after}); !bound) return {{}, bound.error(), std::nullopt};
+  return read_page(*stmt, [&](std::int64_t, sqlite3_stmt* row) {
+    return sqlite3_column_type(row, 1) != SQLITE_TEXT || !walked.contains(path_text(row));
+  });
 }
 
 // The present candidates of one page read from the first candidate left in `rest`,
@@ -102,26 +106,16 @@ PresentPage read_present_page(CatalogueConnection& db, std::int64_t after,
 // caller has checked the catalogue is as the pass left it): they are passed over
 // without a copy, and the read starts again at the next candidate after a gap.
 PresentPage read_candidates_page(CatalogueConnection& db, std::span<const std::int64_t>& rest) {
-  PresentPage page;
   auto stmt = Statement::prepare(db, kCandidatesPage);
-  if (!stmt) return {{}, stmt.error()};
-  if (auto bound = stmt->bind_all({rest.front(), rest.back()}); !bound) return {{}, bound.error()};
-  while (!rest.empty()) {
-    auto row = stmt->step();
-    if (!row) return {std::move(page.rows), row.error()};
-    if (!*row) break;
-    auto id = stmt->read_int64(0);
-    if (!id) return {std::move(page.rows), id.error()};
-    page.last_id = *id;
-    page.empty = false;
-    while (!rest.empty() && rest.front() < *id) rest = rest.subspan(1);
-    if (rest.empty() || rest.front() != *id) continue;
+  if (!stmt) return {{}, stmt.error(), std::nullopt};
+  if (auto bound = stmt->bind_all({rest.front(), rest.back()}); !bound) return {{}, bound.error(), std::nullopt};
+  PresentPage page = read_page(*stmt, [&](std::int64_t id, sqlite3_stmt*) {
+    while (!rest.empty() && rest.front() < id) rest = rest.subspan(1);
+    if (rest.empty() || rest.front() != id) return false;
     rest = rest.subspan(1);
-    auto path = stmt->read_text(1);
-    if (!path) return {std::move(page.rows), path.error()};
-    page.rows.push_back({*id, std::move(*path)});
-  }
-  if (page.empty) rest = {};  // no candidate is present any more
+    return true;
+  });
+  if (!page.last_id) rest = {};  // no candidate is present any more
   return page;
 }
 
@@ -208,7 +202,7 @@ Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walke
     while (!rest.empty() && as_the_pass_left_it(db, *candidates)) {
       const PresentPage page = read_candidates_page(db, rest);
       if (auto taken = gone.take(page); !taken) return taken;
-      if (!page.empty) after = page.last_id;
+      if (page.last_id) after = *page.last_id;
     }
     if (rest.empty() && as_the_pass_left_it(db, *candidates)) return gone.commit();
   }
@@ -216,12 +210,11 @@ Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walke
   // The scan's walk has just taken these files' metadata: they exist. One that
   // vanished since is flagged by the next scan, like one vanishing just after the sweep.
   const WalkedPaths seen(walked);  // stored as walked
-  const auto was_walked = [&](std::string_view path) { return seen.contains(path); };
   while (true) {
-    const PresentPage page = read_present_page(db, after, was_walked);
+    const PresentPage page = read_present_page(db, after, seen);
     if (auto taken = gone.take(page); !taken) return taken;
-    if (page.empty) break;
-    after = page.last_id;
+    if (!page.last_id) break;
+    after = *page.last_id;
   }
   return gone.commit();
 }

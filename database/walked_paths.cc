@@ -21,25 +21,26 @@ WalkedPaths::WalkedPaths(const FileList& entries) : entries_(&entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string_view path = entries.path(i);
     const std::size_t hash = hash_of(path);
-    std::size_t at = hash & mask_;
-    for (; slots_[at].entry_plus_one != 0; at = (at + 1) & mask_) {
-      if (slots_[at].hash == static_cast<std::uint32_t>(hash >> 32) &&
-          entries.path(slots_[at].entry_plus_one - 1) == path) {
-        break;
-      }
-    }
-    if (slots_[at].entry_plus_one == 0)
-      slots_[at] = {static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(hash >> 32)};
+    Slot& slot = slots_[slot_for(path, hash)];
+    if (slot.entry_plus_one == 0) slot = {static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(hash >> 32)};
   }
 }
 
 std::optional<std::size_t> WalkedPaths::find(std::string_view path) const {
-  const std::size_t hash = hash_of(path);
-  for (std::size_t at = hash & mask_; slots_[at].entry_plus_one != 0; at = (at + 1) & mask_) {
-    const std::size_t entry = slots_[at].entry_plus_one - 1;
-    if (slots_[at].hash == static_cast<std::uint32_t>(hash >> 32) && entries_->path(entry) == path) return entry;
+  const Slot& slot = slots_[slot_for(path, hash_of(path))];
+  if (slot.entry_plus_one == 0) return std::nullopt;
+  return slot.entry_plus_one - 1;
+}
+
+std::size_t WalkedPaths::slot_for(std::string_view path, std::size_t hash) const {
+  std::size_t at = hash & mask_;
+  for (; slots_[at].entry_plus_one != 0; at = (at + 1) & mask_) {
+    if (slots_[at].hash == static_cast<std::uint32_t>(hash >> 32) &&
+        entries_->path(slots_[at].entry_plus_one - 1) == path) {
+      break;
+    }
   }
-  return std::nullopt;
+  return at;
 }
 
 }  // namespace shelvora

@@ -26,6 +26,9 @@ class WalkedPaths {
     std::uint32_t entry_plus_one = 0;  // 0: empty
     std::uint32_t hash = 0;            // part of the path's hash, to pass over others cheaply
   };
+  // The slot holding this path, or the empty one where it would go.
+  std::size_t slot_for(std::string_view path, std::size_t hash) const;
+
   const FileList* entries_;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
