@@ -62,8 +62,10 @@ add_library(shelvora_window_resources OBJECT
   ${CMAKE_CURRENT_BINARY_DIR}/icon_resource.c)
 target_link_libraries(shelvora_window_resources PRIVATE PkgConfig::WEBKIT)
 
-# Window parts that know no WebKit: page lookup, the command queue, the event script.
+# Window parts that know no WebKit: page lookup, the command queue, the event script,
+# the GPU check.
 add_library(shelvora_window_logic STATIC
+  ${window_dir}/gpu_presence.cc
   ${window_dir}/page_lookup.cc
   ${window_dir}/command_queue.cc
   ${window_dir}/page_messages.cc)

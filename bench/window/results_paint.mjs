@@ -5,7 +5,9 @@
 //   commit       the results in the page (the counts line shows them): back end,
 //                hand-over, parse and render
 //   first screen the cards on screen drawn with their thumbnails decoded
-//   all          every result card in the page with its thumbnail decoded
+//   all cards    every result card in the page, those on screen drawn with their
+//                thumbnails decoded: the whole list can be scrolled
+//   thumbnails   every one of the cards' thumbnails in the page and decoded
 // and, beside them, the command alone: search_files through the page's bridge
 // (back end, hand-over and parse) and through the headless bridge (the back
 // end's own time, JSON written). Medians of the runs; every run is printed too.
@@ -40,12 +42,15 @@ const INSTALL_PROBE = `
   const expected = arguments[0];
   const main = document.querySelector('main');
   const counts = document.querySelector('[data-testid="counts"]');
-  const bench = (window.__bench = { enter: null, commit: null, layout: null, firstScreen: null, all: null });
+  const bench = (window.__bench = { enter: null, commit: null, layout: null, firstScreen: null, all: null, thumbnails: null });
   const afterPaint = (key) => requestAnimationFrame(() => setTimeout(() => { bench[key] = performance.now() - bench.enter; }));
   const cards = () => Array.from(document.querySelectorAll('[data-testid="file-card"]'));
   const ready = (img) => img.complete && img.naturalWidth > 0;
   const onScreen = (card, view) => { const r = card.getBoundingClientRect(); return r.bottom > view.top && r.top < view.bottom; };
-  let waitingFirst = true, waitingAll = true;
+  let waitingFirst = true, waitingAll = true, waitingThumbnails = true;
+  // Once every given card's thumbnail is loaded, decoded and the frame after painted, bench[key] is set.
+  const whenDrawn = (key, images) =>
+    Promise.all(images.map((img) => img.decode())).then(() => afterPaint(key), (e) => { bench.error = String(e); });
 
   const observer = new MutationObserver(() => {
     if (bench.commit !== null || !counts.textContent.startsWith(expected + ' file results')) return;
@@ -61,22 +66,29 @@ const INSTALL_PROBE = `
     if (bench.commit === null) return requestAnimationFrame(tick);
     const all = cards();
     const view = main.getBoundingClientRect();
+    const shownImages = () => all.filter((card) => onScreen(card, view)).map((card) => card.querySelector('img'));
     if (waitingFirst) {
-      const shown = all.filter((card) => onScreen(card, view));
-      const images = shown.map((card) => card.querySelector('img'));
-      if (shown.length > 0 && images.every((img) => img && ready(img))) {
+      const images = shownImages();
+      if (images.length > 0 && images.every((img) => img && ready(img))) {
         waitingFirst = false;
-        Promise.all(images.map((img) => img.decode())).then(() => afterPaint('firstScreen'), (e) => { bench.error = String(e); });
+        whenDrawn('firstScreen', images);
       }
     }
-    if (waitingAll) {
-      const images = all.map((card) => card.querySelector('img'));
-      if (all.length === expected && images.every((img) => img && ready(img))) {
+    if (waitingAll && all.length === expected) {
+      const images = shownImages();
+      if (images.every((img) => img && ready(img))) {
         waitingAll = false;
-        Promise.all(images.map((img) => img.decode())).then(() => afterPaint('all'), (e) => { bench.error = String(e); });
+        whenDrawn('all', images);
       }
     }
-    if (waitingFirst || waitingAll) requestAnimationFrame(tick);
+    if (waitingThumbnails && all.length === expected) {
+      const images = all.map((card) => card.querySelector('img'));
+      if (images.every((img) => img && ready(img))) {
+        waitingThumbnails = false;
+        whenDrawn('thumbnails', images);
+      }
+    }
+    if (waitingFirst || waitingAll || waitingThumbnails) requestAnimationFrame(tick);
   }
   window.addEventListener('keydown', (e) => {
     if (e.key !== 'Enter') return;
@@ -111,7 +123,7 @@ async function oneRun(driver) {
   return waitFor('all results painted', async () => {
     const bench = await driver.execute('return window.__bench');
     if (bench.error) throw new Error(bench.error);
-    return bench.all !== null && bench.firstScreen !== null && bench;
+    return bench.thumbnails !== null && bench.all !== null && bench.firstScreen !== null && bench;
   }, 30000);
 }
 
@@ -171,11 +183,11 @@ try {
 
   await oneRun(driver);  // warm-up, not counted
   const results = [];
-  console.log('run  commit layout first-screen  all   (ms from Enter)');
+  console.log('run  commit layout first-screen  all-cards  thumbnails   (ms from Enter)');
   for (let i = 0; i < runs; i++) {
     const r = await oneRun(driver);
     results.push(r);
-    console.log(`${String(i + 1).padStart(3)}   ${ms(r.commit)}   ${ms(r.layout)}      ${ms(r.firstScreen)}     ${ms(r.all)}`);
+    console.log(`${String(i + 1).padStart(3)}   ${ms(r.commit)}   ${ms(r.layout)}      ${ms(r.firstScreen)}       ${ms(r.all)}        ${ms(r.thumbnails)}`);
   }
   const m = (key) => median(results.map((r) => r[key]));
   console.log(`\nmedians of ${runs} runs (ms):`);
@@ -184,7 +196,8 @@ try {
   console.log(`  Enter -> results committed in the page           ${ms(m('commit'))}`);
   console.log(`  layout of the committed results                  ${ms(m('layout'))}`);
   console.log(`  Enter -> first screenful painted                 ${ms(m('firstScreen'))}`);
-  console.log(`  Enter -> all ${EXPECTED} painted                           ${ms(m('all'))}`);
+  console.log(`  Enter -> all ${EXPECTED} cards painted                     ${ms(m('all'))}`);
+  console.log(`  Enter -> all ${EXPECTED} thumbnails decoded                 ${ms(m('thumbnails'))}`);
 } finally {
   await driver.stop();
 }

@@ -1,5 +1,6 @@
 // The window's parts that need no display: which embedded file answers a path,
-// MIME types, the one-at-a-time command queue, and the texts exchanged with the page.
+// MIME types, the one-at-a-time command queue, the texts exchanged with the page,
+// and the GPU check that picks how the window draws.
 
 #include <set>
 #include <string>
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "app/host/window/command_queue.h"
+#include "app/host/window/gpu_presence.h"
 #include "app/host/window/page_lookup.h"
 #include "app/host/window/page_messages.h"
+#include "tests/support/sandbox.h"
 
 namespace shelvora {
 
@@ -136,5 +139,19 @@ TEST(PageMessages, DispatchScriptCarriesEachPayloadAsText) {
 }
 
 }  // namespace
+
+TEST(GpuPresence, OnlyARenderNodeCountsAsAGpu) {
+  Sandbox sandbox;
+  const std::filesystem::path missing = sandbox.dir() / "no-such-folder";
+  EXPECT_FALSE(has_render_node(missing));
+
+  const std::filesystem::path dri = sandbox.dir() / "dri";
+  std::filesystem::create_directories(dri / "by-path");
+  sandbox.write_file("dri/card0", "");  // a display controller alone draws nothing in GL
+  EXPECT_FALSE(has_render_node(dri));
+
+  sandbox.write_file("dri/renderD128", "");
+  EXPECT_TRUE(has_render_node(dri));
+}
 
 }  // namespace shelvora

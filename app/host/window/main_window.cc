@@ -1,6 +1,7 @@
 #include "app/host/window/main_window.h"
 
 #include "app/host/window/context_menu.h"
+#include "app/host/window/gpu_presence.h"
 #include "app/host/window/page_scheme.h"
 
 namespace shelvora {
@@ -28,6 +29,11 @@ Result<MainWindow> create_main_window(bool controlled_by_automation) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_user_agent_with_application_details(settings, "Shelvora", SHELVORA_VERSION);
+  // Without a GPU, WebKit's GL compositing runs on the CPU and every frame is slow:
+  // draw in software from the start instead.
+  if (!has_render_node()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* view = static_cast<WebKitWebView*>(

@@ -218,7 +218,7 @@ describe('results view', () => {
     });
     const [pic, doc] = screen.getAllByTestId('file-card');
     const img = pic.querySelector('img')!;
-    expect([img.getAttribute('loading'), img.getAttribute('decoding')]).toEqual(['lazy', 'async']);
+    expect([img.getAttribute('src'), img.getAttribute('decoding')]).toEqual([thumb, 'async']);
     expect(doc.textContent).toContain('No Preview');
 
     expect(fireEvent.contextMenu(doc)).toBe(false); // the webview's menu is suppressed
@@ -244,10 +244,19 @@ describe('250 results', () => {
       path: `/big/file-${String(i).padStart(3, '0')}.${i % 2 ? 'txt' : 'png'}`,
       modified_at: 10_000 - i,
       size_bytes: (i * 7919) % 1000,
-      thumbnail_path: i % 2 ? null : 'data:image/jpeg;base64,AA==',
+      thumbnail_path: i % 2 ? null : `data:image/jpeg;base64,${i}`,
     }),
   );
   const shownPaths = () => screen.getAllByTestId('file-card').map((c) => c.dataset.path);
+  const thumbnailOf = new Map(hits.map((h) => [h.path, h.thumbnail_path]));
+  /** Each card's picture source: its own thumbnail once handed out, none before, and no picture without one. */
+  const pictures = (cards = screen.getAllByTestId('file-card')) =>
+    cards.map((c) => {
+      const img = c.querySelector('img');
+      return img ? (img.getAttribute('src') ?? 'waiting') : 'none';
+    });
+  const ownThumbnails = (cards = screen.getAllByTestId('file-card')) =>
+    cards.map((c) => thumbnailOf.get(c.dataset.path!) ?? 'none');
   const allDrawn = (count: number) =>
     vi.waitFor(() => {
       expect(screen.getAllByTestId('file-card')).toHaveLength(count);
@@ -269,8 +278,11 @@ describe('250 results', () => {
     expect(first.length).toBeGreaterThan(0);
     expect(first.length).toBeLessThan(250);
     expect(first).toEqual(hits.slice(0, first.length).map((h) => h.path));
+    expect(pictures()).toEqual(ownThumbnails()); // the first screenful has its thumbnails at once
     await allDrawn(250);
     expect(shownPaths()).toEqual(hits.map((h) => h.path));
+    // The others follow a few at a time, each card with its own.
+    await vi.waitFor(() => expect(pictures()).toEqual(ownThumbnails()));
 
     // A card far down the list, selected, stays selected and in view across a new sort.
     const far = hits[241].path;
@@ -283,6 +295,7 @@ describe('250 results', () => {
     await allDrawn(250);
     const bySize = [...hits].sort((a, b) => b.size_bytes - a.size_bytes).map((h) => h.path);
     expect(shownPaths()).toEqual(bySize);
+    expect(pictures()).toEqual(ownThumbnails()); // kept across a sort of the same answer
     expect(scrolled.at(-1)).toBe(far);
     expect(screen.getAllByTestId('file-card').filter((c) => c.dataset.selected === 'true').map((c) => c.dataset.path))
       .toEqual([far]);
@@ -292,7 +305,7 @@ describe('250 results', () => {
     await allDrawn(125);
     expect(screen.getByTestId('counts').textContent).toBe('125 file results \u00b7 0 archive results');
     expect(shownPaths()).toEqual(bySize.filter((p) => p.endsWith('.png')));
-    expect(screen.getAllByTestId('file-card').every((c) => c.querySelector('img') !== null)).toBe(true);
+    expect(pictures()).toEqual(ownThumbnails());
   });
 });
 

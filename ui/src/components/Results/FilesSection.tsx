@@ -5,6 +5,7 @@ import type { LayoutMode, SortMode, TypeFilter, UiState } from '../../rules/uiSt
 import type { Actions } from '../../actions/actions';
 import styles from './FilesSection.module.css';
 import { ResultCard } from './ResultCard';
+import { useThumbnailFill } from './useThumbnailFill';
 
 interface Props {
   state: UiState;
@@ -54,14 +55,22 @@ export function FilesSection({ state, visible, actions }: Props) {
     };
   }, [visible, whole]);
 
+  const showsThumbnail = useThumbnailFill(state.fileResults, visible, firstCount, whole);
+
   // The same card vnodes while only other fields change, so typing in the
   // search box does not re-diff up to 250 cards.
   const cards = useMemo(
     () =>
-      (whole ? visible : visible.slice(0, firstCount)).map((file) => (
-        <ResultCard key={file.path} file={file} selected={file.path === selectedPath} actions={actions} />
+      (whole ? visible : visible.slice(0, firstCount)).map((file, index) => (
+        <ResultCard
+          key={file.path}
+          file={file}
+          selected={file.path === selectedPath}
+          showThumbnail={showsThumbnail(file, index)}
+          actions={actions}
+        />
       )),
-    [visible, whole, firstCount, selectedPath, actions],
+    [visible, whole, firstCount, selectedPath, showsThumbnail, actions],
   );
 
   // The selected card is brought into view with the least movement when the

@@ -1,4 +1,5 @@
 import type { JSX } from 'preact';
+import { memo } from 'preact/compat';
 import type { FileSearchResult } from '../../records';
 import { extensionLabel, formatDate, formatSize, shortenPath } from '../../rules/format';
 import type { Actions } from '../../actions/actions';
@@ -7,6 +8,8 @@ import styles from './ResultCard.module.css';
 interface Props {
   file: FileSearchResult;
   selected: boolean;
+  /** Whether the thumbnail is handed to the picture yet; until then the picture's box stays empty. */
+  showThumbnail: boolean;
   actions: Actions;
 }
 
@@ -34,7 +37,9 @@ const dimButton = (e: JSX.TargetedPointerEvent<HTMLButtonElement>) => {
   e.currentTarget.style.background = '#222';
 };
 
-export function ResultCard({ file, selected, actions }: Props) {
+// A card draws again only when one of its props changes: a new selection or a
+// thumbnail handed out redraws one card, not 250.
+export const ResultCard = memo(function ResultCard({ file, selected, showThumbnail, actions }: Props) {
   const { path } = file;
   const stop = (e: Event) => e.stopPropagation();
   return (
@@ -54,7 +59,7 @@ export function ResultCard({ file, selected, actions }: Props) {
       onPointerLeave={lowerCard}
     >
       {file.thumbnail_path ? (
-        <img class={styles.image} src={file.thumbnail_path} alt="" loading="lazy" decoding="async" />
+        <img class={styles.image} decoding="async" alt="" src={showThumbnail ? file.thumbnail_path : undefined} />
       ) : (
         <div class={styles.noPreview}>No Preview</div>
       )}
@@ -103,4 +108,4 @@ export function ResultCard({ file, selected, actions }: Props) {
       </div>
     </div>
   );
-}
+});
