@@ -307,6 +307,25 @@ describe('250 results', () => {
     expect(shownPaths()).toEqual(bySize.filter((p) => p.endsWith('.png')));
     expect(pictures()).toEqual(ownThumbnails());
   });
+  it('a search repeated while the list is scrolled down keeps the whole list and its thumbnails', async () => {
+    // Each answer is a fresh copy, as from the bridge.
+    const host = new FakeHost().answer('search_files', () => hits.map((h) => ({ ...h })));
+    await renderApp(host);
+    type('file');
+    await act(async () => {
+      fireEvent.keyDown(searchBox(), { key: 'Enter' });
+      await settle();
+    });
+    await allDrawn(250);
+    await vi.waitFor(() => expect(pictures()).toEqual(ownThumbnails()));
+
+    document.querySelector('main')!.scrollTop = 4000;
+    await emit(host, 'thumbnail-status', { running: false }); // the end of a job repeats the search
+    await act(settle);
+    expect(host.calls.filter((c) => c.name === 'search_files')).toHaveLength(2);
+    expect(shownPaths()).toEqual(hits.map((h) => h.path));
+    expect(pictures()).toEqual(ownThumbnails());
+  });
 });
 
 describe('reset button on screen', () => {

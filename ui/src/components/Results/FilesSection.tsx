@@ -34,15 +34,24 @@ function cardsOnScreen(): number {
   return Math.ceil(window.innerWidth / 320) * Math.ceil(window.innerHeight / 250);
 }
 
+/** Whether the results' scrolling area shows anything but its top. */
+function isScrolledDown(grid: HTMLElement | null): boolean {
+  return (grid?.closest('main')?.scrollTop ?? 0) > 0;
+}
+
 export function FilesSection({ state, visible, actions }: Props) {
   const gridRef = useRef<HTMLDivElement>(null);
   const { selectedPath } = state;
 
   // A new list is drawn a screenful first and whole in the frame after that
-  // screenful is painted, so the first cards do not wait for all 250.
+  // screenful is painted, so the first cards do not wait for all 250. While the
+  // list is scrolled down (a search repeated at a job's end), the new list is
+  // drawn whole at once instead: shortened for a frame, it would lose the view.
   const [wholeList, setWholeList] = useState<FileSearchResult[] | null>(null);
   const firstCount = cardsOnScreen();
-  const whole = wholeList === visible || visible.length <= firstCount;
+  const keepsView = wholeList !== visible && visible.length > firstCount && isScrolledDown(gridRef.current);
+  if (keepsView) setWholeList(visible);
+  const whole = keepsView || wholeList === visible || visible.length <= firstCount;
   useEffect(() => {
     if (whole) return;
     let timer = 0;

@@ -1,13 +1,13 @@
-import { useCallback, useEffect, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useState } from 'preact/hooks';
 import type { FileSearchResult } from '../../records';
 
 /** Thumbnails handed to the cards per step once the whole list is drawn. */
 export const THUMBNAILS_PER_STEP = 50;
 
-/** The paths whose card shows its thumbnail, for one search answer. */
+/** Each path with the thumbnail its card was given, for one search answer. */
 interface Given {
   answer: FileSearchResult[];
-  paths: ReadonlySet<string>;
+  thumbnails: ReadonlyMap<string, string>;
 }
 
 /**
@@ -16,8 +16,8 @@ interface Given {
  * them at once would hold the list back by a large part of a second. The first
  * `firstCount` cards of the list (a screenful) show theirs at once; once the
  * whole list is drawn, the others get theirs in list order, a few per task, so
- * the page answers input in between.
- * Cards keep their thumbnail across sorts and filters of the same answer.
+ * the page answers input in between. A card keeps its thumbnail across sorts,
+ * filters and repeated searches while its data URL stays the same.
  */
 export function useThumbnailFill(
   answer: FileSearchResult[],
@@ -25,23 +25,40 @@ export function useThumbnailFill(
   firstCount: number,
   wholeDrawn: boolean,
 ): (file: FileSearchResult, index: number) => boolean {
-  const [given, setGiven] = useState<Given>({ answer, paths: new Set() });
-  const paths = given.answer === answer ? given.paths : null;
+  const [given, setGiven] = useState<Given>({ answer, thumbnails: new Map() });
+  // A new answer keeps what was given for the same path and the same picture.
+  const thumbnails = useMemo(
+    () => (given.answer === answer ? given.thumbnails : stillCurrent(given.thumbnails, answer)),
+    [given, answer],
+  );
 
   useEffect(() => {
     if (!wholeDrawn) return;
     const next = visible
-      .filter((file) => file.thumbnail_path !== null && !paths?.has(file.path))
+      .filter((file) => file.thumbnail_path !== null && thumbnails.get(file.path) !== file.thumbnail_path)
       .slice(0, THUMBNAILS_PER_STEP);
     if (next.length === 0) return;
-    const timer = window.setTimeout(() =>
-      setGiven({ answer, paths: new Set([...(paths ?? []), ...next.map((file) => file.path)]) }),
-    );
+    const timer = window.setTimeout(() => {
+      const more = new Map(thumbnails);
+      for (const file of next) more.set(file.path, file.thumbnail_path!);
+      setGiven({ answer, thumbnails: more });
+    });
     return () => clearTimeout(timer);
-  }, [answer, visible, paths, wholeDrawn]);
+  }, [answer, visible, thumbnails, wholeDrawn]);
 
   return useCallback(
-    (file, index) => file.thumbnail_path !== null && (index < firstCount || paths?.has(file.path) === true),
-    [paths, firstCount],
+    (file, index) =>
+      file.thumbnail_path !== null && (index < firstCount || thumbnails.get(file.path) === file.thumbnail_path),
+    [thumbnails, firstCount],
   );
+}
+
+function stillCurrent(thumbnails: ReadonlyMap<string, string>, answer: FileSearchResult[]): Map<string, string> {
+  const kept = new Map<string, string>();
+  for (const file of answer) {
+    if (file.thumbnail_path !== null && thumbnails.get(file.path) === file.thumbnail_path) {
+      kept.set(file.path, file.thumbnail_path);
+    }
+  }
+  return kept;
 }
