@@ -43,14 +43,24 @@ const INSTALL_PROBE = `
   const main = document.querySelector('main');
   const counts = document.querySelector('[data-testid="counts"]');
   const bench = (window.__bench = { enter: null, commit: null, layout: null, firstScreen: null, all: null, thumbnails: null });
-  const afterPaint = (key) => requestAnimationFrame(() => setTimeout(() => { bench[key] = performance.now() - bench.enter; }));
   const cards = () => Array.from(document.querySelectorAll('[data-testid="file-card"]'));
   const ready = (img) => img.complete && img.naturalWidth > 0;
   const onScreen = (card, view) => { const r = card.getBoundingClientRect(); return r.bottom > view.top && r.top < view.bottom; };
   let waitingFirst = true, waitingAll = true, waitingThumbnails = true;
-  // Once every given card's thumbnail is loaded, decoded and the frame after painted, bench[key] is set.
+  // A measure is taken when the frame that draws its pictures has been painted:
+  // once every picture is decoded, the next frame paints them, and a task queued
+  // from that frame's first animation callback (the probe's own, queued a frame
+  // ahead of anything the page asks for) runs after that paint.
+  const decoded = {};
   const whenDrawn = (key, images) =>
-    Promise.all(images.map((img) => img.decode())).then(() => afterPaint(key), (e) => { bench.error = String(e); });
+    Promise.all(images.map((img) => img.decode())).then(() => { decoded[key] = true; }, (e) => { bench.error = String(e); });
+  const stampPainted = () => {
+    for (const key of Object.keys(decoded)) {
+      if (decoded[key] !== true) continue;
+      decoded[key] = 'painting';
+      setTimeout(() => { bench[key] = performance.now() - bench.enter; });
+    }
+  };
 
   const observer = new MutationObserver(() => {
     if (bench.commit !== null || !counts.textContent.startsWith(expected + ' file results')) return;
@@ -63,6 +73,7 @@ const INSTALL_PROBE = `
   observer.observe(document.getElementById('root'), { childList: true, subtree: true, characterData: true });
 
   function tick() {
+    stampPainted();
     if (bench.commit === null) return requestAnimationFrame(tick);
     const all = cards();
     const view = main.getBoundingClientRect();
@@ -88,7 +99,7 @@ const INSTALL_PROBE = `
         whenDrawn('thumbnails', images);
       }
     }
-    if (waitingFirst || waitingAll || waitingThumbnails) requestAnimationFrame(tick);
+    if (bench.firstScreen === null || bench.all === null || bench.thumbnails === null) requestAnimationFrame(tick);
   }
   window.addEventListener('keydown', (e) => {
     if (e.key !== 'Enter') return;

@@ -6,6 +6,8 @@ import { execFileSync, spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 
+import { windowTitled } from './x11.mjs';
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Polls until check() returns a truthy value; fails with what after the timeout.
@@ -96,8 +98,13 @@ export class WebDriver {
     await this.request('POST', `${this.session}/element/${await this.element(css)}/click`, {});
   }
 
+  // What the window shows, as PNG, read from the X display as a user sees it.
+  // (WebKit's own WebDriver screenshot never answers while the window draws in
+  // software, as it does on a machine without a GPU.)
   async screenshot() {
-    return Buffer.from(await this.request('GET', `${this.session}/screenshot`), 'base64');
+    const id = windowTitled('Shelvora');
+    if (!id) throw new Error('no window titled Shelvora is on the screen');
+    return execFileSync('import', ['-window', id, 'png:-'], { maxBuffer: 64 << 20 });
   }
 
   // Waits until the window shows our page, loaded, with the bridge in place.

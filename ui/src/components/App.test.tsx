@@ -218,7 +218,7 @@ describe('results view', () => {
     });
     const [pic, doc] = screen.getAllByTestId('file-card');
     const img = pic.querySelector('img')!;
-    expect([img.getAttribute('src'), img.getAttribute('decoding')]).toEqual([thumb, 'async']);
+    expect(img.getAttribute('src')).toBe(thumb);
     expect(doc.textContent).toContain('No Preview');
 
     expect(fireEvent.contextMenu(doc)).toBe(false); // the webview's menu is suppressed

@@ -43,28 +43,43 @@ export function FilesSection({ state, visible, actions }: Props) {
   const gridRef = useRef<HTMLDivElement>(null);
   const { selectedPath } = state;
 
-  // A new list is drawn a screenful first and whole in the frame after that
-  // screenful is painted, so the first cards do not wait for all 250. While the
-  // list is scrolled down (a search repeated at a job's end), the new list is
-  // drawn whole at once instead: shortened for a frame, it would lose the view.
-  const [wholeList, setWholeList] = useState<FileSearchResult[] | null>(null);
+  // A new answer is drawn a screenful first and whole in the frame after that
+  // screenful is painted, so the first cards do not wait for all 250. A list is
+  // drawn whole at once when it is the same answer sorted or filtered (its cards
+  // only move), or when the list is scrolled down (a search repeated at a job's
+  // end): shortened for a frame, it would lose the view.
+  const answer = state.fileResults;
+  const [drawn, setDrawn] = useState<{ answer: FileSearchResult[]; visible: FileSearchResult[] } | null>(null);
   const firstCount = cardsOnScreen();
-  const keepsView = wholeList !== visible && visible.length > firstCount && isScrolledDown(gridRef.current);
-  if (keepsView) setWholeList(visible);
-  const whole = keepsView || wholeList === visible || visible.length <= firstCount;
+  const atOnce =
+    drawn !== null &&
+    drawn.visible !== visible &&
+    visible.length > firstCount &&
+    (drawn.answer === answer || isScrolledDown(gridRef.current));
+  if (atOnce) setDrawn({ answer, visible });
+  const whole = atOnce || drawn?.visible === visible || visible.length <= firstCount;
   useEffect(() => {
     if (whole) return;
+    // The rest follows once the screenful's thumbnails are decoded and that frame
+    // is painted: their decoding would otherwise wait behind the long list.
+    let cancelled = false;
+    let frame = 0;
     let timer = 0;
-    const frame = requestAnimationFrame(() => {
-      timer = window.setTimeout(() => setWholeList(visible));
+    const pictures = Array.from(gridRef.current?.querySelectorAll('img[src]') ?? []) as HTMLImageElement[];
+    void Promise.allSettled(pictures.map((picture) => picture.decode())).then(() => {
+      if (cancelled) return;
+      frame = requestAnimationFrame(() => {
+        timer = window.setTimeout(() => setDrawn({ answer, visible }));
+      });
     });
     return () => {
+      cancelled = true;
       cancelAnimationFrame(frame);
       clearTimeout(timer);
     };
-  }, [visible, whole]);
+  }, [answer, visible, whole]);
 
-  const showsThumbnail = useThumbnailFill(state.fileResults, visible, firstCount, whole);
+  const showsThumbnail = useThumbnailFill(answer, visible, firstCount, whole);
 
   // The same card vnodes while only other fields change, so typing in the
   // search box does not re-diff up to 250 cards.

@@ -59,7 +59,7 @@ export const ResultCard = memo(function ResultCard({ file, selected, showThumbna
       onPointerLeave={lowerCard}
     >
       {file.thumbnail_path ? (
-        <img class={styles.image} decoding="async" alt="" src={showThumbnail ? file.thumbnail_path : undefined} />
+        <img class={styles.image} alt="" src={showThumbnail ? file.thumbnail_path : undefined} />
       ) : (
         <div class={styles.noPreview}>No Preview</div>
       )}

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'preact/hooks';
+import { useCallback, useEffect, useState } from 'preact/hooks';
 import type { FileSearchResult } from '../../records';
 
 /** Thumbnails handed to the cards per step once the whole list is drawn. */
@@ -25,12 +25,14 @@ export function useThumbnailFill(
   firstCount: number,
   wholeDrawn: boolean,
 ): (file: FileSearchResult, index: number) => boolean {
-  const [given, setGiven] = useState<Given>({ answer, thumbnails: new Map() });
-  // A new answer keeps what was given for the same path and the same picture.
-  const thumbnails = useMemo(
-    () => (given.answer === answer ? given.thumbnails : stillCurrent(given.thumbnails, answer)),
-    [given, answer],
-  );
+  let [given, setGiven] = useState<Given>({ answer, thumbnails: new Map() });
+  if (given.answer !== answer) {
+    // A new answer keeps what was given for the same path and the same picture.
+    // An empty answer (the results cleared) keeps nothing.
+    given = { answer, thumbnails: stillCurrent(given.thumbnails, answer) };
+    setGiven(given);
+  }
+  const { thumbnails } = given;
 
   useEffect(() => {
     if (!wholeDrawn) return;
