@@ -11,13 +11,17 @@
 // and, beside them, the command alone: search_files through the page's bridge
 // (back end, hand-over and parse) and through the headless bridge (the back
 // end's own time, JSON written). Medians of the runs; every run is printed too.
+// From outside the page, a watcher of the X screen tells when the first card's
+// thumbnail and the scroll bar of the whole list reached the screen.
 //
 // Run by run.sh, which starts the display and WebKitWebDriver. Environment:
 // BENCH_TREE (the pictures), BENCH_RUNS, BENCH_BRIDGE (shelvora-bridge),
+// BENCH_SCREEN_WATCH (shelvora-bench-screen-watch),
 // SHELVORA_AUTOMATION_BINARY, WEBDRIVER_URL, APPDATA.
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 
+import { windowOrigin, windowTitled } from '../../tests/host/x11.mjs';
 import { WebDriver, recordEvents, seenEvents, forgetEvents, sleep, waitFor } from '../../tests/host/webdriver.mjs';
 
 const tree = process.env.BENCH_TREE;
@@ -26,7 +30,8 @@ const QUERY = 'result_';
 const EXPECTED = 250;
 
 const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
+  const sorted = values.filter((v) => v !== null && v !== undefined).sort((a, b) => a - b);
+  if (sorted.length === 0) return null;
   const mid = sorted.length >> 1;
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
@@ -47,18 +52,25 @@ const INSTALL_PROBE = `
   const ready = (img) => img.complete && img.naturalWidth > 0;
   const onScreen = (card, view) => { const r = card.getBoundingClientRect(); return r.bottom > view.top && r.top < view.bottom; };
   let waitingFirst = true, waitingAll = true, waitingThumbnails = true;
-  // A measure is taken when the frame that draws its pictures has been painted:
-  // once every picture is decoded, the next frame paints them, and a task queued
-  // from that frame's first animation callback (the probe's own, queued a frame
-  // ahead of anything the page asks for) runs after that paint.
+  // A measure is taken when the frame that draws its pictures has been painted.
+  // A task queued before that frame's paint runs right after it: the probe's
+  // animation callback comes first in each frame (it is queued a frame ahead of
+  // anything the page asks for), so pictures found decoded during it are stamped
+  // by a task queued then; pictures decoded between frames are painted by the
+  // next frame and stamped from its callback.
+  let inFrame = false;
   const decoded = {};
+  const stampAfterPaint = (key) => setTimeout(() => { bench[key] = performance.now() - bench.enter; });
   const whenDrawn = (key, images) =>
-    Promise.all(images.map((img) => img.decode())).then(() => { decoded[key] = true; }, (e) => { bench.error = String(e); });
+    Promise.all(images.map((img) => img.decode())).then(() => {
+      if (inFrame) stampAfterPaint(key);
+      else decoded[key] = true;
+    }, (e) => { bench.error = String(e); });
   const stampPainted = () => {
     for (const key of Object.keys(decoded)) {
       if (decoded[key] !== true) continue;
       decoded[key] = 'painting';
-      setTimeout(() => { bench[key] = performance.now() - bench.enter; });
+      stampAfterPaint(key);
     }
   };
 
@@ -73,6 +85,8 @@ const INSTALL_PROBE = `
   observer.observe(document.getElementById('root'), { childList: true, subtree: true, characterData: true });
 
   function tick() {
+    inFrame = true;
+    setTimeout(() => { inFrame = false; });  // runs once this frame is painted
     stampPainted();
     if (bench.commit === null) return requestAnimationFrame(tick);
     const all = cards();
@@ -104,6 +118,7 @@ const INSTALL_PROBE = `
   window.addEventListener('keydown', (e) => {
     if (e.key !== 'Enter') return;
     bench.enter = performance.now();
+    bench.enterWall = Date.now();
     requestAnimationFrame(tick);
   }, { capture: true, once: true });`;
 
@@ -127,15 +142,49 @@ async function clearResults(driver) {
   await sleep(300);  // let the page settle before the timed press
 }
 
-async function oneRun(driver) {
+// Two points of the screen, read once the results are drawn: the middle of the
+// first card's thumbnail, and a point of the scroll bar's track just below the
+// thumb of the whole list (inside the longer thumb of a screenful of cards).
+async function screenPoints(driver) {
+  const inPage = await driver.execute(`
+    const main = document.querySelector('main');
+    const picture = document.querySelector('[data-testid="file-card"] img').getBoundingClientRect();
+    const view = main.getBoundingClientRect();
+    const thumb = (main.clientHeight * main.clientHeight) / main.scrollHeight;
+    return [[picture.left + picture.width / 2, picture.top + picture.height / 2],
+            [view.right - 4, view.top + thumb + 12]];`);
+  const origin = windowOrigin(windowTitled('Shelvora'));
+  return inPage.map(([x, y]) => `${Math.round(origin.x + x)},${Math.round(origin.y + y)}`);
+}
+
+// Watches the points while the body runs; resolves to each point's last change
+// of colour (ms since the epoch), or null for a point that did not change.
+async function watchScreen(points, seconds, body) {
+  const watcher = spawn(process.env.BENCH_SCREEN_WATCH, [String(seconds), ...points], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: watcher.stdout })[Symbol.asyncIterator]();
+  if ((await lines.next()).value !== 'ready') throw new Error('the screen watcher did not start');
+  const result = await body();
+  const last = points.map(() => null);
+  for await (const line of lines) {
+    const [index, ms] = line.split(' ');
+    last[Number(index)] = Number(ms);
+  }
+  return { result, last };
+}
+
+async function oneRun(driver, points) {
   await clearResults(driver);
   await driver.execute(INSTALL_PROBE, [EXPECTED]);
-  await pressEnterInSearchBox(driver);
-  return waitFor('all results painted', async () => {
-    const bench = await driver.execute('return window.__bench');
-    if (bench.error) throw new Error(bench.error);
-    return bench.thumbnails !== null && bench.all !== null && bench.firstScreen !== null && bench;
-  }, 30000);
+  const { result, last } = await watchScreen(points, 3, async () => {
+    await pressEnterInSearchBox(driver);
+    return waitFor('all results painted', async () => {
+      const bench = await driver.execute('return window.__bench');
+      if (bench.error) throw new Error(bench.error);
+      return bench.thumbnails !== null && bench.all !== null && bench.firstScreen !== null && bench;
+    }, 30000);
+  });
+  const fromEnter = (ms) => (ms === null ? null : ms - result.enterWall);
+  return { ...result, screenPicture: fromEnter(last[0]), screenList: fromEnter(last[1]) };
 }
 
 // search_files through the page's bridge: back end, hand-over and the page's parse.
@@ -192,13 +241,17 @@ try {
 
   const pageCall = (await pageCallTimes(driver, runs + 1)).slice(1);
 
-  await oneRun(driver);  // warm-up, not counted
+  await clearResults(driver);  // warm-up, not counted; it finds the points to watch
+  await driver.execute(INSTALL_PROBE, [EXPECTED]);
+  await pressEnterInSearchBox(driver);
+  await waitFor('the warm-up painted', async () => (await driver.execute('return window.__bench')).thumbnails !== null, 30000);
+  const points = await screenPoints(driver);
   const results = [];
-  console.log('run  commit layout first-screen  all-cards  thumbnails   (ms from Enter)');
+  console.log('run  commit layout first-screen  all-cards  thumbnails | on screen: picture  list   (ms from Enter)');
   for (let i = 0; i < runs; i++) {
-    const r = await oneRun(driver);
+    const r = await oneRun(driver, points);
     results.push(r);
-    console.log(`${String(i + 1).padStart(3)}   ${ms(r.commit)}   ${ms(r.layout)}      ${ms(r.firstScreen)}       ${ms(r.all)}        ${ms(r.thumbnails)}`);
+    console.log(`${String(i + 1).padStart(3)}   ${ms(r.commit)}   ${ms(r.layout)}      ${ms(r.firstScreen)}       ${ms(r.all)}        ${ms(r.thumbnails)}   |            ${ms(r.screenPicture)}   ${ms(r.screenList)}`);
   }
   const m = (key) => median(results.map((r) => r[key]));
   console.log(`\nmedians of ${runs} runs (ms):`);
@@ -209,6 +262,8 @@ try {
   console.log(`  Enter -> first screenful painted                 ${ms(m('firstScreen'))}`);
   console.log(`  Enter -> all ${EXPECTED} cards painted                     ${ms(m('all'))}`);
   console.log(`  Enter -> all ${EXPECTED} thumbnails decoded                 ${ms(m('thumbnails'))}`);
+  console.log(`  Enter -> first thumbnail on the X screen           ${ms(m('screenPicture'))}`);
+  console.log(`  Enter -> scroll bar of all ${EXPECTED} on the X screen      ${ms(m('screenList'))}`);
 } finally {
   await driver.stop();
 }

@@ -32,6 +32,7 @@ work=$(mktemp -d /tmp/shelvora-bench-window.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export APPDATA="$work/appdata" BENCH_TREE="$tree" BENCH_RUNS="$runs"
 export BENCH_BRIDGE="$build/app/host/shelvora-bridge"
+export BENCH_SCREEN_WATCH="$build/bench/window/shelvora-bench-screen-watch"
 cd "$work"
 for window in $reference "$build/app/host/shelvora-automation"; do
   echo "=== $window"
