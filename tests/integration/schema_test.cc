@@ -23,6 +23,7 @@ TEST(OpenDatabase, CreatesTheLayoutTablesAndIndexesOnAFreshProfile) {
   EXPECT_EQ(column_texts(db, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' ORDER BY name"),
             (std::vector<std::string>{"idx_archive_entries_path", "idx_files_filename", "idx_files_path",
                                       "idx_files_sha256"}));
+  EXPECT_EQ(single_int(db, "PRAGMA page_size"), 16384);
   // The rejected migration leaves one thumbnail_failed column, as the batch made it.
   EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM pragma_table_info('files') WHERE name='thumbnail_failed'"), 1);
   // Opening again changes nothing and succeeds.
@@ -46,6 +47,7 @@ TEST(OpenDatabase, AddsThumbnailFailedToAnOlderCatalogue) {
   auto db = open_or_die();
   EXPECT_EQ(column_texts(db, "SELECT thumbnail_failed FROM files"), (std::vector<std::string>{"0"}));
   EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE name='folders'"), 1);
+  EXPECT_EQ(single_int(db, "PRAGMA page_size"), 4096);  // the page size it was made with
 }
 
 TEST(DataRoot, FallsBackToTheXdgDataFolderWithoutAppdata) {
