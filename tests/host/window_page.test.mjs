@@ -119,11 +119,15 @@ test('a folder scanned from the page appears in the list and its files are found
   const root = `${process.env.SHELVORA_TEST_TMP}/Scan Me`;
   mkdirSync(`${root}/sub`, { recursive: true });
   writeFileSync(`${root}/sub/holiday-report.txt`, 'text');
+  // Beyond ASCII, and beyond the basic plane: the answer's text reaches the page whole.
+  writeFileSync(`${root}/sub/Überweisung-日本-🎞.txt`, 'text');
   await forgetEvents(driver);
   assert.deepEqual(await driver.call('scan_folder', { path: root }), { ok: null });
   assert.deepEqual(await scanEnded(driver), [root]);
   const found = await driver.call('search_files', { query: 'holiday-report' });
   assert.deepEqual(found.ok.map((f) => f.path), [`${root}/sub/holiday-report.txt`]);
+  const named = await driver.call('search_files', { query: '日本' });
+  assert.deepEqual(named.ok.map((f) => f.filename), ['Überweisung-日本-🎞.txt']);
 });
 
 test('a screenshot of the window shows the page', async () => {

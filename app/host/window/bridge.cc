@@ -30,10 +30,15 @@ class PageAnswer {
   PageAnswer& operator=(const PageAnswer&) = delete;
 
   // The envelope, not return_error_message: that would reject with an Error
-  // object, and the page must receive the failure text itself.
+  // object, and the page must receive the failure text itself. The string is
+  // made from the text's bytes and length: from a C string, a search answer's
+  // two megabytes took about 7 ms to become a script string instead of 0.4.
   void send(const Result<Json>& outcome) {
-    const std::string envelope = answer_text(outcome);
-    JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
+    auto* envelope = new std::string(answer_text(outcome));
+    GBytes* bytes = g_bytes_new_with_free_func(envelope->data(), envelope->size(),
+                                               [](gpointer text) { delete static_cast<std::string*>(text); }, envelope);
+    JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+    g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }
