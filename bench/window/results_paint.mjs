@@ -51,7 +51,13 @@ const INSTALL_PROBE = `
   const cards = () => Array.from(document.querySelectorAll('[data-testid="file-card"]'));
   const ready = (img) => img.complete && img.naturalWidth > 0;
   const onScreen = (card, view) => { const r = card.getBoundingClientRect(); return r.bottom > view.top && r.top < view.bottom; };
-  let waitingFirst = true, waitingAll = true, waitingThumbnails = true;
+  // Each measure's pictures, those that must be drawn for it; null while its cards
+  // are not all in the page yet.
+  const measures = {
+    firstScreen: (all, shown) => (shown.length > 0 ? shown : null),
+    all: (all, shown) => (all.length === expected ? shown : null),
+    thumbnails: (all) => (all.length === expected ? all.map((card) => card.querySelector('img')) : null),
+  };
   // A measure is taken when the frame that draws its pictures has been painted.
   // A task queued before that frame's paint runs right after it: the probe's
   // animation callback comes first in each frame (it is queued a frame ahead of
@@ -59,19 +65,17 @@ const INSTALL_PROBE = `
   // by a task queued then; pictures decoded between frames are painted by the
   // next frame and stamped from its callback.
   let inFrame = false;
-  const decoded = {};
-  const stampAfterPaint = (key) => setTimeout(() => { bench[key] = performance.now() - bench.enter; });
-  const whenDrawn = (key, images) =>
+  const progress = {};  // measure -> 'decoding', 'decoded' (between frames) or 'stamping'
+  const stampAfterPaint = (key) => {
+    progress[key] = 'stamping';
+    setTimeout(() => { bench[key] = performance.now() - bench.enter; });
+  };
+  const whenDrawn = (key, images) => {
+    progress[key] = 'decoding';
     Promise.all(images.map((img) => img.decode())).then(() => {
       if (inFrame) stampAfterPaint(key);
-      else decoded[key] = true;
+      else progress[key] = 'decoded';
     }, (e) => { bench.error = String(e); });
-  const stampPainted = () => {
-    for (const key of Object.keys(decoded)) {
-      if (decoded[key] !== true) continue;
-      decoded[key] = 'painting';
-      stampAfterPaint(key);
-    }
   };
 
   const observer = new MutationObserver(() => {
@@ -87,33 +91,17 @@ const INSTALL_PROBE = `
   function tick() {
     inFrame = true;
     setTimeout(() => { inFrame = false; });  // runs once this frame is painted
-    stampPainted();
+    for (const key of Object.keys(progress)) if (progress[key] === 'decoded') stampAfterPaint(key);
     if (bench.commit === null) return requestAnimationFrame(tick);
     const all = cards();
     const view = main.getBoundingClientRect();
-    const shownImages = () => all.filter((card) => onScreen(card, view)).map((card) => card.querySelector('img'));
-    if (waitingFirst) {
-      const images = shownImages();
-      if (images.length > 0 && images.every((img) => img && ready(img))) {
-        waitingFirst = false;
-        whenDrawn('firstScreen', images);
-      }
+    const shown = all.filter((card) => onScreen(card, view)).map((card) => card.querySelector('img'));
+    for (const [key, pictures] of Object.entries(measures)) {
+      if (progress[key]) continue;
+      const images = pictures(all, shown);
+      if (images && images.every((img) => img && ready(img))) whenDrawn(key, images);
     }
-    if (waitingAll && all.length === expected) {
-      const images = shownImages();
-      if (images.every((img) => img && ready(img))) {
-        waitingAll = false;
-        whenDrawn('all', images);
-      }
-    }
-    if (waitingThumbnails && all.length === expected) {
-      const images = all.map((card) => card.querySelector('img'));
-      if (images.every((img) => img && ready(img))) {
-        waitingThumbnails = false;
-        whenDrawn('thumbnails', images);
-      }
-    }
-    if (bench.firstScreen === null || bench.all === null || bench.thumbnails === null) requestAnimationFrame(tick);
+    if (Object.keys(measures).some((key) => bench[key] === null)) requestAnimationFrame(tick);
   }
   window.addEventListener('keydown', (e) => {
     if (e.key !== 'Enter') return;
@@ -172,17 +160,25 @@ async function watchScreen(points, seconds, body) {
   return { result, last };
 }
 
-async function oneRun(driver, points) {
+// Clears the results and readies the probe for the next Enter.
+async function prepareRun(driver) {
   await clearResults(driver);
   await driver.execute(INSTALL_PROBE, [EXPECTED]);
-  const { result, last } = await watchScreen(points, 3, async () => {
-    await pressEnterInSearchBox(driver);
-    return waitFor('all results painted', async () => {
-      const bench = await driver.execute('return window.__bench');
-      if (bench.error) throw new Error(bench.error);
-      return bench.thumbnails !== null && bench.all !== null && bench.firstScreen !== null && bench;
-    }, 30000);
-  });
+}
+
+// Presses Enter and waits until the probe has taken every measure.
+async function pressAndMeasure(driver) {
+  await pressEnterInSearchBox(driver);
+  return waitFor('all results painted', async () => {
+    const bench = await driver.execute('return window.__bench');
+    if (bench.error) throw new Error(bench.error);
+    return bench.thumbnails !== null && bench.all !== null && bench.firstScreen !== null && bench;
+  }, 30000);
+}
+
+async function oneRun(driver, points) {
+  await prepareRun(driver);
+  const { result, last } = await watchScreen(points, 3, () => pressAndMeasure(driver));
   const fromEnter = (ms) => (ms === null ? null : ms - result.enterWall);
   return { ...result, screenPicture: fromEnter(last[0]), screenList: fromEnter(last[1]) };
 }
@@ -241,10 +237,8 @@ try {
 
   const pageCall = (await pageCallTimes(driver, runs + 1)).slice(1);
 
-  await clearResults(driver);  // warm-up, not counted; it finds the points to watch
-  await driver.execute(INSTALL_PROBE, [EXPECTED]);
-  await pressEnterInSearchBox(driver);
-  await waitFor('the warm-up painted', async () => (await driver.execute('return window.__bench')).thumbnails !== null, 30000);
+  await prepareRun(driver);  // warm-up, not counted; it finds the points to watch
+  await pressAndMeasure(driver);
   const points = await screenPoints(driver);
   const results = [];
   console.log('run  commit layout first-screen  all-cards  thumbnails | on screen: picture  list   (ms from Enter)');
