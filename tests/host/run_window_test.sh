@@ -3,11 +3,14 @@
 # (with_display.sh), with APPDATA and the GTK settings in a temporary folder, the
 # fake desktop of with_fake_desktop.sh, and WebKitWebDriver on a free port
 # (with_webdriver.sh). Removes everything it started when it ends.
-# Usage: run_window_test.sh TEST.mjs
+# With --reader, the window also talks to the accessibility bus (with_reader_bus.sh).
+# Usage: run_window_test.sh [--reader] TEST.mjs
 # Environment: SHELVORA_AUTOMATION_BINARY (required), SHELVORA_DRAG_SOURCE,
 # SHELVORA_FAKE_FILE_MANAGER, SHELVORA_TEST_OUTPUT (where screenshots go).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+desktop_options=()
+if [[ $1 == --reader ]]; then desktop_options=(--reader); shift; fi
 test_script=$1
 
 work=$(mktemp -d /tmp/shelvora-window-test.XXXXXX)
@@ -23,5 +26,5 @@ gsettings set org.gtk.Settings.FileChooser startup-mode cwd
 cd "$work"
 
 bash "$here/with_display.sh" \
-  bash "$here/with_fake_desktop.sh" -- \
+  bash "$here/with_fake_desktop.sh" "${desktop_options[@]}" -- \
   bash "$here/with_webdriver.sh" node "$here/$test_script"

@@ -3,9 +3,11 @@
 // browser menu on a right-click but the search box's editing menu, a minimum
 // size that keeps every control of the header and the sidebar on screen, and a
 // selected card brought into view below the sticky header, only when the
-// selection or the list changes. Clicks and keys come from xdotool, as a
+// selection or the list changes, and cards far down the list drawn once they
+// are scrolled to. Clicks and keys come from xdotool, as a
 // person's would. Run by run_window_test.sh.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
@@ -109,6 +111,27 @@ test('a card selected while partly under the header is brought into view below i
     const gap = Math.round((await cardTop(target)) - (await headerBottom()));
     return gap >= 0 && gap <= 1;
   }, true);
+});
+
+test('the cards at the end of the list are drawn once scrolled to, and the list keeps its length', async () => {
+  const before = await mainScrollTop();
+  const lengthBefore = await run('return document.querySelector("main").scrollHeight');
+  await run('const main = document.querySelector("main"); main.scrollTop = main.scrollHeight');
+  // The name of the last card, once it is in view: x, y, width, height.
+  const name = await waitFor('the last card in view', () => run(`
+    const r = [...document.querySelectorAll('[data-testid="file-card"]')].at(-1).querySelector('button').getBoundingClientRect();
+    return r.bottom < innerHeight && [r.x, r.y, r.width, r.height].map(Math.round);`));
+  await sleep(300);
+  const file = await screen.screenshot('list-end');
+  // The name's box holds anti-aliased glyphs: far more than the card's one background colour.
+  const colours = Number(execFileSync('convert', [file, '-crop', `${name[2]}x${name[3]}+${name[0]}+${name[1]}`,
+    '-format', '%k', 'info:'], { encoding: 'utf8' }));
+  assert.ok(colours > 8, `the last card's name shows ${colours} colours`);
+  // A card not drawn yet holds the height of a drawn one whose texts fit on a
+  // line each, as these do: drawing the cards changes nothing above or below them.
+  const lengthAfter = await run('return document.querySelector("main").scrollHeight');
+  assert.ok(Math.abs(lengthAfter - lengthBefore) <= 1, `the list went from ${lengthBefore} to ${lengthAfter} px`);
+  await run('document.querySelector("main").scrollTop = arguments[0]', [before]);
 });
 
 test('typing a letter, or a scan making progress, leaves the scroll position alone', async () => {

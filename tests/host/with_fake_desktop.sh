@@ -8,13 +8,17 @@
 #  - the system's data folders minus their applications, so nothing installed
 #    can be picked as a default.
 # With --no-handlers, FakeOpener is left out: nothing can open anything.
-# Usage: with_fake_desktop.sh [--no-handlers] -- COMMAND [ARG...]
+# With --reader, the command runs with the accessibility bus of with_reader_bus.sh.
+# Usage: with_fake_desktop.sh [--no-handlers] [--reader] -- COMMAND [ARG...]
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
 handlers=1
+reader=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --no-handlers) handlers=0; shift ;;
+    --reader) reader=(bash "$here/with_reader_bus.sh"); shift ;;
     --) shift; break ;;
     *) echo "with_fake_desktop.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -81,5 +85,5 @@ export XDG_DATA_HOME="$desk/data" XDG_DATA_DIRS="$desk/system-data" XDG_CONFIG_H
 # GTK's accessibility bridge would ask the bus for a service it cannot start.
 export NO_AT_BRIDGE=1
 status=0
-dbus-run-session --config-file="$desk/session.conf" -- "$@" || status=$?
+dbus-run-session --config-file="$desk/session.conf" -- "${reader[@]}" "$@" || status=$?
 exit $status

@@ -105,8 +105,16 @@ export class Screen {
   }
 
   text(locator) { return this.#ask(locator, 'text'); }
-  // The text as laid out, one line per block (WebDriver's text runs blocks of a flex box together).
-  lines(locator) { return this.#ask(locator, 'property/innerText').then((t) => t.split('\n').filter(Boolean)); }
+  // The text as laid out, one line per block (WebDriver's text runs blocks of a flex box together),
+  // read with the element on screen: a card far out of view has no layout, so no lines yet.
+  async lines(locator) {
+    const element = await this.one(locator);
+    const left = await this.#shown(element);
+    const text = await this.#request('GET', `/element/${element}/property/innerText`);
+    // Reading moves nothing for the steps after it.
+    if (left !== null) await this.driver.execute('document.querySelector("main").scrollTop = arguments[0]', [left]);
+    return text.split('\n').filter(Boolean);
+  }
   texts(locator) { return this.#askAll(locator, 'text'); }
   attribute(locator, name) { return this.#ask(locator, `attribute/${name}`); }
   attributes(locator, name) { return this.#askAll(locator, `attribute/${name}`); }
@@ -129,7 +137,26 @@ export class Screen {
   }
 
   async click(locator) {
-    await this.#request('POST', `/element/${await this.one(locator)}/click`, {});
+    const element = await this.one(locator);
+    await this.#shown(element);
+    await this.#request('POST', `/element/${element}/click`, {});
+  }
+
+  // Scrolls a card that the page has not drawn (one far out of view), or the card
+  // of an element inside it, into view and waits for the frame that draws it, as
+  // a person scrolls to a card before reading or pressing it. Resolves to the
+  // scroll position it left, or null when it moved nothing (anything drawn stays).
+  #shown(element) {
+    return this.driver.executeAsync(`
+      // Whether a card is drawn shows in its children: the card's own box always is.
+      const card = args[0].closest('[data-testid="file-card"]');
+      if (!card || card.firstElementChild.checkVisibility({ contentVisibilityAuto: true })) return null;
+      const main = card.closest('main');
+      const left = main.scrollTop;
+      card.scrollIntoView({ block: 'nearest' });
+      await new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn)));
+      return left;`,
+      [{ 'element-6066-11e4-a52e-4f735466cecf': element }]);
   }
 
   // Key presses into an element, as typed on the keyboard.
