@@ -10,7 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 desktop_options=()
-if [[ $1 == --reader ]]; then desktop_options=(--reader); shift; fi
+if [[ ${1:-} == --reader ]]; then desktop_options=(--reader); shift; fi
 test_script=$1
 
 work=$(mktemp -d /tmp/shelvora-window-test.XXXXXX)

@@ -114,7 +114,7 @@ test('a card selected while partly under the header is brought into view below i
 });
 
 test('the cards at the end of the list are drawn once scrolled to, and the list keeps its length', async () => {
-  const before = await mainScrollTop();
+  const scrolledTo = await mainScrollTop();
   const lengthBefore = await run('return document.querySelector("main").scrollHeight');
   await run('const main = document.querySelector("main"); main.scrollTop = main.scrollHeight');
   // The name of the last card, once it is in view: x, y, width, height.
@@ -131,7 +131,7 @@ test('the cards at the end of the list are drawn once scrolled to, and the list 
   // line each, as these do: drawing the cards changes nothing above or below them.
   const lengthAfter = await run('return document.querySelector("main").scrollHeight');
   assert.ok(Math.abs(lengthAfter - lengthBefore) <= 1, `the list went from ${lengthBefore} to ${lengthAfter} px`);
-  await run('document.querySelector("main").scrollTop = arguments[0]', [before]);
+  await run('document.querySelector("main").scrollTop = arguments[0]', [scrolledTo]);
 });
 
 test('typing a letter, or a scan making progress, leaves the scroll position alone', async () => {

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useState } from 'preact/hooks';
 import type { FileSearchResult } from '../../records';
 
 /** Thumbnails handed to the cards per step once the whole list is drawn. */
-export const THUMBNAILS_PER_STEP = 50;
+const THUMBNAILS_PER_STEP = 50;
 
 /** Each path with the thumbnail its card was given, for one search answer. */
 interface Given {
