@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
       std::printf("%zu %lld %06lx\n", i, wall_ms(), colour & 0xffffff);
       std::fflush(stdout);
     }
+    // A pause between rounds: reading without one keeps a core and the X server
+    // busy, and on a small machine that slows the window being timed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   XCloseDisplay(display);
   return 0;
