@@ -24,8 +24,7 @@ let window;  // the X window
 before(async () => {
   await screen.open();
   window = await waitFor('the window titled Shelvora', () => windowTitled('Shelvora'));
-  assert.deepEqual(await screen.driver.call('scan_folder', { path: shelf.folder }), { ok: null });
-  await eventually('the scan to end', async () => (await screen.status()).text, 'Scan complete');
+  await screen.scan(shelf.folder);
   await screen.type(SEARCH_BOX, `shelf-${KEY.enter}`);
   await eventually('the 24 cards', async () => (await screen.cards()).length, 24);
 });
@@ -165,8 +164,7 @@ test('typing a letter, or a scan making progress, leaves the scroll position alo
   const many = `${treesRoot}/Many`;
   mkdirSync(many, { recursive: true });
   for (let i = 0; i < 3000; i++) writeFileSync(`${many}/m${i}.txt`, 'x');
-  assert.deepEqual(await screen.driver.call('scan_folder', { path: many }), { ok: null });
-  await eventually('the scan to end', async () => (await screen.status()).text, 'Scan complete');
+  await screen.scan(many);
   await sleep(300);
   const log = await run('return window.__log');
   const texts = new Set(log.filter(([kind]) => kind === 'status').map(([, text]) => text));

@@ -17,8 +17,7 @@ const tree = makeTree('Reader', Object.fromEntries(names.map((name, i) => [name,
 
 before(async () => {
   await screen.open();
-  assert.deepEqual(await screen.driver.call('scan_folder', { path: tree.folder }), { ok: null });
-  await eventually('the scan to end', async () => (await screen.status()).text, 'Scan complete');
+  await screen.scan(tree.folder);
   await screen.type(SEARCH_BOX, `reader-${KEY.enter}`);
   await eventually('the 40 cards', async () => (await screen.cards()).length, 40);
 });

@@ -218,6 +218,12 @@ export class Screen {
     return file;
   }
 
+  // A folder scanned through the bridge, once the status line says the scan has ended.
+  async scan(folder) {
+    assert.deepEqual(await this.driver.call('scan_folder', { path: folder }), { ok: null });
+    await eventually('the scan to end', async () => (await this.status()).text, 'Scan complete');
+  }
+
   // --- What the screen shows, in the words of the page's own parts.
 
   status() {
