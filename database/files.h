@@ -34,10 +34,10 @@ struct SweepCandidates {
   std::vector<std::int64_t> ids;
 };
 
-// The scan's indexing pass over the walked entries: one deferred transaction, under a
-// larger page cache. Into an empty catalogue the secondary indexes of files are made
-// after the rows, before the commit. Whatever ends the pass before commit() rolls it
-// back. The entries must outlive the pass.
+// The scan's indexing pass over the walked entries: one transaction that holds the
+// write lock from its start, under a larger page cache. Into an empty catalogue the
+// secondary indexes of files are made after the rows, before the commit. Whatever
+// ends the pass before commit() rolls it back. The entries must outlive the pass.
 class IndexingPass {
  public:
   // What the catalogue holds for an entry's path when the pass begins.
