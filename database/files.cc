@@ -215,6 +215,11 @@ Status IndexingPass::index(std::size_t i) {
 }
 
 Status IndexingPass::commit() {
+  // The indexes are made under a small page cache: the rows written spill to the
+  // file once, and SQLite's sorter, which may hold as much as the cache, sorts in
+  // runs of a few MiB. With the large cache a million files took about 65 MiB more
+  // at their peak, and no less time.
+  if (!deferred_indexes_.empty()) (void)execute_statement(*db_, "PRAGMA cache_size = -4096");
   for (const std::string& index : deferred_indexes_) {
     if (auto made = execute_statement(*db_, index); !made) return made;
   }
