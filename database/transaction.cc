@@ -5,7 +5,8 @@
 namespace shelvora {
 
 Result<Transaction> Transaction::begin(CatalogueConnection& db, Kind kind) {
-  if (auto begun = execute_statement(db, kind == Kind::deferred ? "BEGIN DEFERRED" : "BEGIN"); !begun) {
+  const char* text = kind == Kind::deferred ? "BEGIN DEFERRED" : kind == Kind::immediate ? "BEGIN IMMEDIATE" : "BEGIN";
+  if (auto begun = execute_statement(db, text); !begun) {
     return std::unexpected(begun.error());
   }
   return Transaction(db);

@@ -1,5 +1,5 @@
 #pragma once
-// A write transaction held for the length of a scope: begun in the constructor,
+// A transaction held for the length of a scope: begun in the constructor,
 // rolled back on every way out unless commit() succeeded.
 
 #include "database/sqlite_handle.h"
@@ -10,7 +10,8 @@ class Transaction {
  public:
   enum class Kind {
     plain,     // BEGIN
-    deferred,  // BEGIN DEFERRED
+    deferred,   // BEGIN DEFERRED
+    immediate,  // BEGIN IMMEDIATE: the write lock taken at once
   };
 
   static Result<Transaction> begin(CatalogueConnection& db, Kind kind);
