@@ -76,6 +76,12 @@ Held* held = nullptr;
 std::size_t build_aside_from_bytes = kBuildAsideFromBytes;
 FileSearchIndexFigures figures;
 
+// Searches under way in this process (FileSearchTurn), and the signal of their end.
+std::mutex& turn_mutex = *new std::mutex;
+std::condition_variable& turn_ended = *new std::condition_variable;
+int searches_under_way = 0;  // under turn_mutex
+constexpr auto kLongestWaitForSearches = std::chrono::seconds(1);
+
 // The index for file; a new, empty one when the file is another (a different
 // catalogue, or the file replaced on disk). Nothing while a build for another runs.
 Held* held_for(const CatalogueFile& file) {
@@ -266,8 +272,19 @@ Result<Found> find_in(Held& h, const std::string& q, const std::vector<std::stri
 
 }  // namespace
 
+FileSearchTurn::FileSearchTurn() {
+  const std::lock_guard lock(turn_mutex);
+  ++searches_under_way;
+}
+
+FileSearchTurn::~FileSearchTurn() {
+  const std::lock_guard lock(turn_mutex);
+  if (--searches_under_way == 0) turn_ended.notify_all();
+}
+
 Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& db, std::string_view query,
                                                            const std::vector<std::string>& folders) {
+  const FileSearchTurn turn;
   const std::optional<CatalogueFile> file = catalogue_file(db);
   // One read transaction: the count, the index's answer and the hits' fields belong
   // to the same committed state.
@@ -314,6 +331,10 @@ void prepare_file_search_index(CatalogueConnection& db) {
 }
 
 Status commit_beside_file_search(CatalogueConnection& db, const std::function<Status()>& write) {
+  {
+    std::unique_lock lock(turn_mutex);
+    turn_ended.wait_for(lock, kLongestWaitForSearches, [] { return searches_under_way == 0; });
+  }
   auto transaction = Transaction::begin(db, Transaction::Kind::immediate);
   if (!transaction) return std::unexpected(transaction.error());
   // The write lock is held: the next commit to the file is this one.

@@ -34,6 +34,19 @@ void prepare_file_search_index(CatalogueConnection& db);
 // stays current through the commit.
 Status commit_beside_file_search(CatalogueConnection& db, const std::function<Status()>& write);
 
+// While one lives, this process's commit_beside_file_search calls wait before they
+// begin (at most a second), so that a search's reads, from the opening of its
+// connection on, never queue behind a stream of back-to-back bookkeeping commits:
+// SQLite's busy wait polls every few tens of milliseconds and seldom meets the
+// moment between two of them. Held by the search command for its whole length.
+class FileSearchTurn {
+ public:
+  FileSearchTurn();
+  ~FileSearchTurn();
+  FileSearchTurn(const FileSearchTurn&) = delete;
+  FileSearchTurn& operator=(const FileSearchTurn&) = delete;
+};
+
 // What the index holds now, for tests and the benchmark.
 struct FileSearchIndexFigures {
   bool built = false;

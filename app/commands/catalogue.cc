@@ -25,6 +25,7 @@ Result<Json> list_folders() {
 }
 
 Result<Json> find_files(const std::string& query) {
+  const FileSearchTurn turn;  // the thumbnail job's bookkeeping waits until this search is done
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
   auto folders = get_folders(*db);
