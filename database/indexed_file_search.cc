@@ -270,6 +270,21 @@ Result<Found> find_in(Held& h, const std::string& q, const std::vector<std::stri
   return found;
 }
 
+// Notes that the commit that follows count is a quiet one of ours; false when no
+// index of that file is held or being built.
+bool mark_quiet(const CatalogueFile& file, std::uint32_t count) {
+  const std::lock_guard lock(held_mutex);
+  if (!held || !held->file.same(file)) return false;
+  auto& runs = held->quiet;
+  if (!runs.empty() && runs.back().second == count) {
+    runs.back().second = count + 1;
+  } else {
+    runs.emplace_back(count, count + 1);
+    if (runs.size() > kMostQuietRuns) runs.erase(runs.begin(), runs.begin() + kMostQuietRuns / 2);
+  }
+  return true;
+}
+
 }  // namespace
 
 FileSearchTurn::FileSearchTurn() {
@@ -344,19 +359,20 @@ Status commit_beside_file_search(CatalogueConnection& db, const std::function<St
   // A transaction that changed no row is rolled back, so a count is never marked
   // quiet when no commit of ours follows it.
   if (sqlite3_total_changes64(db.get()) == before) return {};
-  if (auto committed = transaction->commit(); !committed) return committed;
   const std::optional<CatalogueFile> file = catalogue_file(db);
-  if (!count || !file) return {};
-  const std::lock_guard lock(held_mutex);
-  if (!held || !held->file.same(*file)) return {};
-  auto& runs = held->quiet;
-  if (!runs.empty() && runs.back().second == *count) {
-    runs.back().second = *count + 1;
-  } else {
-    runs.emplace_back(*count, *count + 1);
-    if (runs.size() > kMostQuietRuns) runs.erase(runs.begin(), runs.begin() + kMostQuietRuns / 2);
+  // Marked before the commit, so that no search sees the new count before the mark:
+  // while the write lock is held, only this commit can move the count past *count.
+  const bool marked = count && file && mark_quiet(*file, *count);
+  auto committed = transaction->commit();
+  if (!committed && marked) {
+    // The count may move otherwise now: the index is built again at the next search.
+    const std::lock_guard lock(held_mutex);
+    if (held && held->file.same(*file)) {
+      held->index.reset();
+      held->quiet.clear();
+    }
   }
-  return {};
+  return committed;
 }
 
 FileSearchIndexFigures file_search_index_figures() {

@@ -73,11 +73,11 @@ std::string made_name(std::uint64_t i, std::uint64_t h) {
   switch (h % 10) {
     case 0:
     case 1:
-    case 2: std::snprintf(name, sizeof name, "IMG_%05llu.jpg", static_cast<unsigned long long>(i % 100000)); break;
-    case 3: std::snprintf(name, sizeof name, "DSC%05llu.JPG", static_cast<unsigned long long>(i % 100000)); break;
+    case 2: std::snprintf(name, sizeof name, "IMG_%07llu.jpg", static_cast<unsigned long long>(i)); break;
+    case 3: std::snprintf(name, sizeof name, "DSC%07llu.JPG", static_cast<unsigned long long>(i)); break;
     case 4: std::snprintf(name, sizeof name, "report %llu.pdf", static_cast<unsigned long long>(i)); break;
     case 5: std::snprintf(name, sizeof name, "notes %llu.txt", static_cast<unsigned long long>(i)); break;
-    case 6: std::snprintf(name, sizeof name, "track %02llu.mp3", static_cast<unsigned long long>(i % 100)); break;
+    case 6: std::snprintf(name, sizeof name, "track %llu.mp3", static_cast<unsigned long long>(i)); break;
     case 7: std::snprintf(name, sizeof name, "clip %llu.mp4", static_cast<unsigned long long>(i)); break;
     case 8: std::snprintf(name, sizeof name, "scan %llu.png", static_cast<unsigned long long>(i)); break;
     default: std::snprintf(name, sizeof name, "data_%llu.csv", static_cast<unsigned long long>(i)); break;
@@ -166,10 +166,15 @@ struct Spread {
   }
 };
 
-// Searches in a loop while another thread commits the thumbnail job's bookkeeping
+// How long searches are timed while the bookkeeping commits, and the pause between
+// two of them: a user types a search now and then, not back to back.
+constexpr double kJobSeconds = 10;
+constexpr auto kBetweenSearches = std::chrono::milliseconds(100);
+
+// Searches now and then while another thread commits the thumbnail job's bookkeeping
 // (a failure mark for each pending picture, each committed on its own, as fast as
 // the disk allows), in this process.
-void searches_during_bookkeeping(const std::string& label) {
+void searches_during_bookkeeping() {
   {
     auto db = open_catalogue();
     execute(db, "UPDATE files SET thumbnail_failed = 0 WHERE thumbnail_failed = 1");
@@ -177,25 +182,29 @@ void searches_during_bookkeeping(const std::string& label) {
   }
   wait_for_file_search_index();
   const int builds = file_search_index_figures().builds;
-  std::atomic<bool> done = false;
+  std::atomic<bool> stop = false;
   std::atomic<long> commits = 0;
   std::thread job([&] {
     auto db = open_catalogue();
     const auto pending = checked(get_pending_thumbnails(db), "pending");
-    for (const PendingThumbnail& p : pending) {
-      check(mark_thumbnail_failed(db, p), "mark failed");
+    for (std::size_t i = 0; i < pending.size() && !stop; ++i) {
+      check(mark_thumbnail_failed(db, pending[i]), "mark failed");
       ++commits;
     }
-    done = true;
   });
   Spread spread;
-  for (std::size_t i = 0; !done; ++i) {
+  Stopwatch running;
+  for (std::size_t i = 0; running.seconds() < kJobSeconds; ++i) {
     const Case& c = kCases[i % kCases.size()];
     spread.ms.push_back(ms(timed([&](CatalogueConnection& db) { return indexed(db, c.query, kListed); })));
+    std::this_thread::sleep_for(kBetweenSearches);
   }
+  stop = true;
   job.join();
-  std::printf("  %s, in process, while %ld bookkeeping commits ran: %s; index built %d more times\n", label.c_str(),
-              commits.load(), spread.text().c_str(), file_search_index_figures().builds - builds);
+  std::printf("  in process, a search every %lld ms for %s s while %ld bookkeeping commits ran: %s;"
+              " index built %d more times\n",
+              static_cast<long long>(kBetweenSearches.count()), fixed(kJobSeconds, 0).c_str(), commits.load(),
+              spread.text().c_str(), file_search_index_figures().builds - builds);
 }
 
 struct BridgeFigures {
@@ -224,12 +233,19 @@ BridgeFigures through_bridge(const Options& o, double build_seconds) {
   // The thumbnail job on the newest pictures, none of which exists on disk: each
   // gets its failure mark, committed on its own, far faster than real pictures.
   bridge.request("generate_image_thumbnails", "{}");
-  for (std::size_t i = 0; !bridge.saw_event("\"thumbnail-status\",\"payload\":{\"running\":false}"); ++i) {
+  Stopwatch running;
+  for (std::size_t i = 0; running.seconds() < kJobSeconds; ++i) {
     const Case& c = kCases[i % kCases.size()];
     f.during_job.ms.push_back(
         ms(bridge.request("search_files", "{\"query\":" + json_text(c.query) + "}").seconds));
+    std::this_thread::sleep_for(kBetweenSearches);
   }
   f.job_events = bridge.events();
+  bridge.request("stop_thumbnail_generation", "{}");
+  while (!bridge.saw_event("\"thumbnail-status\",\"payload\":{\"running\":false}")) {
+    std::this_thread::sleep_for(kBetweenSearches);
+    bridge.request("get_folders", "{}");
+  }
   return f;
 }
 
@@ -307,9 +323,11 @@ void one_shape(const Options& o, const std::string& shape, std::size_t rows, boo
       std::printf("  %-40s %s; %zu hits\n", ("\"" + c.query + "\" " + c.label).c_str(),
                   b.cases.at(c.query).text().c_str(), b.hits.at(c.query));
     }
-    std::printf("  during the thumbnail job (%ld events): %s\n", b.job_events, b.during_job.text().c_str());
+    std::printf("  during the thumbnail job, a search every %lld ms for %s s (%ld job events meanwhile): %s\n",
+                static_cast<long long>(kBetweenSearches.count()), fixed(kJobSeconds, 0).c_str(), b.job_events,
+                b.during_job.text().c_str());
   }
-  searches_during_bookkeeping(shape);
+  searches_during_bookkeeping();
 }
 
 }  // namespace
