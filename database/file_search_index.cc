@@ -246,6 +246,7 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
     if (p.folder[row] & kWhole) {
       index.folder_.push_back(kWhole | static_cast<std::uint32_t>(index.whole_.size()));
       index.whole_.push_back(std::move(p.whole[p.folder[row] & ~kWhole]));
+      index.whole_.back().row = static_cast<std::uint32_t>(index.folder_.size() - 1);
     } else {
       index.folder_.push_back(new_id[p.folder[row]]);
       index.names_.append(filename(row));
@@ -332,26 +333,27 @@ void FileSearchIndex::append_folder_path(std::uint32_t folder, std::string& out)
   }
 }
 
+bool FileSearchIndex::admitted(const FolderFilter& filter, std::size_t row) const {
+  if (filter.all_) return true;
+  const std::uint32_t folder = folder_[row];
+  if (folder & kWhole) {
+    const std::string& path = whole_[folder & ~kWhole].path;
+    return std::any_of(filter.listed_.begin(), filter.listed_.end(),
+                       [&](const std::string& f) { return path_under(path, f); });
+  }
+  const std::uint8_t state = filter.state_[folder];
+  if (state != FolderFilter::kNamedFile) return state == FolderFilter::kIn;
+  return std::any_of(filter.named_files_.begin(), filter.named_files_.end(),
+                     [&](const auto& file) { return file.first == folder && file.second == name(row); });
+}
+
 template <class RowMatches>
 std::vector<std::int64_t> FileSearchIndex::walk(const FolderFilter& filter, std::size_t limit,
                                                 RowMatches row_matches) const {
-  auto admitted = [&](std::size_t row) {
-    const std::uint32_t folder = folder_[row];
-    if (folder & kWhole) {
-      const std::string& path = whole_[folder & ~kWhole].path;
-      return std::any_of(filter.listed_.begin(), filter.listed_.end(),
-                         [&](const std::string& f) { return path_under(path, f); });
-    }
-    const std::uint8_t state = filter.state_[folder];
-    if (state != FolderFilter::kNamedFile) return state == FolderFilter::kIn;
-    return std::any_of(filter.named_files_.begin(), filter.named_files_.end(),
-                       [&](const auto& file) { return file.first == folder && file.second == name(row); });
-  };
   std::vector<std::int64_t> hits;
   const std::size_t n = row_count();
   for (std::size_t row = 0; row < n && hits.size() < limit; ++row) {
-    if (!filter.all_ && !admitted(row)) continue;
-    if (row_matches(row)) hits.push_back(id(row));
+    if (admitted(filter, row) && row_matches(row)) hits.push_back(id(row));
   }
   return hits;
 }
@@ -366,10 +368,9 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
   std::vector<std::uint8_t> extension_hit(extensions_.size(), 0);
   for (std::size_t e = 1; e < extensions_.size(); ++e) extension_hit[e] = like_matches(pattern, extensions_[e]);
 
-  const bool plain_fragment = prepared_query.find_first_of("%_/") == std::string_view::npos;
-  if (!plain_fragment) {
-    // Wildcards, or a '/' that can join folders and a name: each path is put
-    // together (its folder's part once per run of rows in that folder) and matched whole.
+  if (prepared_query.find_first_of("%_") != std::string_view::npos) {
+    // Wildcards: each path is put together (its folder's part once per run of rows in
+    // that folder) and matched whole.
     std::string path;
     std::uint32_t path_folder = kWhole;
     std::size_t folder_length = 0;
@@ -389,6 +390,7 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
       return like_matches(pattern, path);
     });
   }
+  if (prepared_query.find('/') != std::string_view::npos) return find_across_folders(prepared_query, filter, limit);
 
   // A fragment without '/' lies in one component of a path's folder or in its name,
   // never across a '/'; the name is the file name, so the name test covers it too.
@@ -403,8 +405,32 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
     folder_hit[f] = 1;
     at = finder.find(components_, component_start_[f + 1]);
   }
+  bool any_folder_hit = false;
   for (std::size_t f = 0; f < folder_hit.size(); ++f) {
     if (!folder_hit[f] && parent_[f] != 0 && folder_hit[parent_[f] - 1]) folder_hit[f] = 1;
+    any_folder_hit = any_folder_hit || folder_hit[f];
+  }
+  const bool any_extension_hit = std::find(extension_hit.begin(), extension_hit.end(), 1) != extension_hit.end();
+  if (!any_folder_hit && !any_extension_hit) {
+    // Only names can hold it (and the few rows kept whole): from one hit in names_ to
+    // the next, the rows between skipped.
+    std::vector<std::int64_t> hits;
+    auto whole = whole_.begin();
+    auto take_whole_rows_before = [&](std::size_t row) {
+      for (; whole != whole_.end() && whole->row < row && hits.size() < limit; ++whole) {
+        if (admitted(filter, whole->row) && whole_matches(*whole)) hits.push_back(id(whole->row));
+      }
+    };
+    for (std::size_t at = finder.find(names_, 0); at != std::string_view::npos && hits.size() < limit;) {
+      const auto row = static_cast<std::size_t>(
+          std::upper_bound(name_start_.begin(), name_start_.end(), static_cast<std::uint32_t>(at)) -
+          name_start_.begin() - 1);
+      take_whole_rows_before(row);
+      if (hits.size() < limit && admitted(filter, row)) hits.push_back(id(row));
+      at = finder.find(names_, name_start_[row + 1]);
+    }
+    take_whole_rows_before(row_count());
+    return hits;
   }
   // Names likewise in one run over names_, which holds them in row order with a '/'
   // after each, so no hit spans two names.
@@ -416,6 +442,86 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
     if (folder_hit[folder]) return true;
     if (next_in_names < name_start_[row]) next_in_names = finder.find(names_, name_start_[row]);
     return next_in_names < name_start_[row + 1];
+  });
+}
+
+namespace {
+
+// Finds a fragment in a text read piece by piece, ASCII letters in either case, as
+// LIKE '%fragment%' does: the state is the length of the longest start of the
+// fragment that the text read so far ends with.
+class FragmentAutomaton {
+ public:
+  explicit FragmentAutomaton(std::string_view fragment) : fragment_(fragment), back_(fragment.size() + 1, 0) {
+    for (std::size_t i = 1, k = 0; i < fragment.size(); ++i) {
+      while (k > 0 && fragment[i] != fragment[k]) k = back_[k];
+      if (fragment[i] == fragment[k]) ++k;
+      back_[i + 1] = k;
+    }
+  }
+  std::size_t size() const { return fragment_.size(); }
+  // The state after reading c in state; size() when the fragment ends at c.
+  std::uint32_t step(std::uint32_t state, char c) const {
+    const char b = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+    if (state == fragment_.size()) state = back_[state];
+    while (state > 0 && fragment_[state] != b) state = back_[state];
+    return fragment_[state] == b ? state + 1 : 0;
+  }
+
+ private:
+  std::string_view fragment_;
+  std::vector<std::uint32_t> back_;
+};
+
+bool starts_with_folded(std::string_view text, std::string_view lower_prefix) {
+  if (text.size() < lower_prefix.size()) return false;
+  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 0x20) : text[i];
+    if (c != lower_prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> FileSearchIndex::find_across_folders(std::string_view fragment, const FolderFilter& filter,
+                                                               std::size_t limit) const {
+  // A fragment with a '/' and no wildcard. The folders' texts are read once, parents
+  // first, each continuing its parent's state. A name holds no '/', so a hit that
+  // reaches into it has the fragment's last '/' on the '/' before the name: the
+  // folder's text ends with what comes before that '/', and the name starts with
+  // what follows it.
+  const FragmentAutomaton automaton(fragment);
+  const std::size_t last_slash = fragment.rfind('/');
+  const std::string_view name_start = fragment.substr(last_slash + 1);
+  std::vector<std::uint32_t> state(folder_count());
+  std::vector<std::uint8_t> folder_hit(folder_count()), ends_right(folder_count());
+  for (std::size_t f = 0; f < folder_count(); ++f) {
+    std::uint32_t s = 0;
+    bool hit = false;
+    if (parent_[f] != 0) {
+      s = automaton.step(state[parent_[f] - 1], '/');
+      hit = folder_hit[parent_[f] - 1] || s == automaton.size();
+    }
+    for (char c : component(f)) {
+      s = automaton.step(s, c);
+      hit = hit || s == automaton.size();
+    }
+    state[f] = s;
+    folder_hit[f] = hit;
+    ends_right[f] = automaton.step(s, '/') == last_slash + 1;
+  }
+  const std::string pattern = "%" + std::string(fragment) + "%";
+  std::vector<std::uint8_t> extension_hit(extensions_.size(), 0);
+  for (std::size_t e = 1; e < extensions_.size(); ++e) extension_hit[e] = like_matches(pattern, extensions_[e]);
+  return walk(filter, limit, [&](std::size_t row) {
+    const std::uint32_t folder = folder_[row];
+    if (extension_hit[extension_[row]]) return true;
+    if (folder & kWhole) {
+      const Whole& w = whole_[folder & ~kWhole];
+      return like_matches(pattern, w.path) || like_matches(pattern, w.filename);
+    }
+    return folder_hit[folder] || (ends_right[folder] && starts_with_folded(name(row), name_start));
   });
 }
 

@@ -66,6 +66,7 @@ class FileSearchIndex {
   struct Whole {  // a row whose name is not its path's tail
     std::string path;
     std::string filename;
+    std::uint32_t row = 0;  // its place in the search's order
   };
 
   std::int64_t id(std::size_t row) const { return wide_ids_.empty() ? id_base_ + narrow_ids_[row] : wide_ids_[row]; }
@@ -79,6 +80,9 @@ class FileSearchIndex {
   // The folder whose path is text, if the tree holds it.
   std::optional<std::uint32_t> folder_of(std::string_view text) const;
   void append_folder_path(std::uint32_t folder, std::string& out) const;
+  bool admitted(const FolderFilter& filter, std::size_t row) const;
+  std::vector<std::int64_t> find_across_folders(std::string_view fragment, const FolderFilter& filter,
+                                                std::size_t limit) const;
   template <class RowMatches>
   std::vector<std::int64_t> walk(const FolderFilter& filter, std::size_t limit, RowMatches row_matches) const;
 

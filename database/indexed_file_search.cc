@@ -100,7 +100,8 @@ bool catch_up(Held& h, std::uint32_t count) {
     const auto run = std::find_if(h.quiet.begin(), h.quiet.end(),
                                   [&](const auto& r) { return r.first <= at && at < r.second; });
     if (run == h.quiet.end()) return false;
-    at = run->second;
+    // A run may reach past the count: its last commit is marked before it is made.
+    at = run->first <= count && count <= run->second ? count : run->second;
   }
   h.built_at = count;
   std::erase_if(h.quiet, [&](const auto& r) { return r.second <= count; });
