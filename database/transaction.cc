@@ -4,9 +4,21 @@
 
 namespace shelvora {
 
+namespace {
+
+std::string_view begin_text(Transaction::Kind kind) {
+  switch (kind) {
+    case Transaction::Kind::plain: return "BEGIN";
+    case Transaction::Kind::deferred: return "BEGIN DEFERRED";
+    case Transaction::Kind::immediate: return "BEGIN IMMEDIATE";
+  }
+  return "BEGIN";
+}
+
+}  // namespace
+
 Result<Transaction> Transaction::begin(CatalogueConnection& db, Kind kind) {
-  const char* text = kind == Kind::deferred ? "BEGIN DEFERRED" : kind == Kind::immediate ? "BEGIN IMMEDIATE" : "BEGIN";
-  if (auto begun = execute_statement(db, text); !begun) {
+  if (auto begun = execute_statement(db, begin_text(kind)); !begun) {
     return std::unexpected(begun.error());
   }
   return Transaction(db);

@@ -1,5 +1,5 @@
 #pragma once
-// A transaction held for the length of a scope: begun in the constructor,
+// A write transaction held for the length of a scope: begun in the constructor,
 // rolled back on every way out unless commit() succeeded.
 
 #include "database/sqlite_handle.h"
@@ -9,9 +9,9 @@ namespace shelvora {
 class Transaction {
  public:
   enum class Kind {
-    plain,     // BEGIN
+    plain,      // BEGIN
     deferred,   // BEGIN DEFERRED
-    immediate,  // BEGIN IMMEDIATE: the write lock taken at once
+    immediate,  // BEGIN IMMEDIATE: takes the write lock at once, waiting for it
   };
 
   static Result<Transaction> begin(CatalogueConnection& db, Kind kind);
