@@ -346,25 +346,29 @@ void prepare_file_search_index(CatalogueConnection& db) {
   if (h && !h->building && !catch_up(*h, *count)) start_build_aside(*h);
 }
 
-Status commit_beside_file_search(CatalogueConnection& db, const std::function<Status()>& write) {
+QuietTransaction::QuietTransaction(Transaction transaction, CatalogueConnection& db)
+    : transaction_(std::move(transaction)),
+      db_(&db),
+      count_(commit_count(db)),  // the write lock is held: the next commit to the file is this one
+      changes_before_(sqlite3_total_changes64(db.get())) {}
+
+Result<QuietTransaction> QuietTransaction::begin(CatalogueConnection& db) {
   {
     std::unique_lock lock(turn_mutex);
     turn_ended.wait_for(lock, kLongestWaitForSearches, [] { return searches_under_way == 0; });
   }
   auto transaction = Transaction::begin(db, Transaction::Kind::immediate);
   if (!transaction) return std::unexpected(transaction.error());
-  // The write lock is held: the next commit to the file is this one.
-  const std::optional<std::uint32_t> count = commit_count(db);
-  const std::int64_t before = sqlite3_total_changes64(db.get());
-  if (auto written = write(); !written) return written;
-  // A transaction that changed no row is rolled back, so a count is never marked
-  // quiet when no commit of ours follows it.
-  if (sqlite3_total_changes64(db.get()) == before) return {};
-  const std::optional<CatalogueFile> file = catalogue_file(db);
+  return QuietTransaction(std::move(*transaction), db);
+}
+
+Status QuietTransaction::commit() {
+  if (sqlite3_total_changes64(db_->get()) == changes_before_) return {};  // rolled back when it goes
+  const std::optional<CatalogueFile> file = catalogue_file(*db_);
   // Marked before the commit, so that no search sees the new count before the mark:
-  // while the write lock is held, only this commit can move the count past *count.
-  const bool marked = count && file && mark_quiet(*file, *count);
-  auto committed = transaction->commit();
+  // while the write lock is held, only this commit can move the count past count_.
+  const bool marked = count_ && file && mark_quiet(*file, *count_);
+  auto committed = transaction_.commit();
   if (!committed && marked) {
     // The count may move otherwise now: the index is built again at the next search.
     const std::lock_guard lock(held_mutex);
@@ -374,6 +378,14 @@ Status commit_beside_file_search(CatalogueConnection& db, const std::function<St
     }
   }
   return committed;
+}
+
+Status commit_beside_file_search(CatalogueConnection& db, const std::function<Status()>& write) {
+  if (!sqlite3_get_autocommit(db.get())) return write();
+  auto transaction = QuietTransaction::begin(db);
+  if (!transaction) return std::unexpected(transaction.error());
+  if (auto written = write(); !written) return written;
+  return transaction->commit();
 }
 
 FileSearchIndexFigures file_search_index_figures() {

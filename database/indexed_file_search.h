@@ -11,11 +11,14 @@
 // statement answers every search. No connection is kept open between calls.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "database/search.h"
+#include "database/transaction.h"
 
 namespace shelvora {
 
@@ -28,10 +31,28 @@ Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& 
 // own, unless a current one is held or being built; returns at once.
 void prepare_file_search_index(CatalogueConnection& db);
 
-// Runs write inside a write transaction of its own (BEGIN IMMEDIATE ... COMMIT;
-// rolled back when write fails or changes no row). write must change no column the
-// file search reads (path, filename, extension, modified_at, deleted): the index
-// stays current through the commit.
+// A write transaction (BEGIN IMMEDIATE, after any search under way in this process
+// has ended, see FileSearchTurn) whose writes change no column the file search reads
+// (path, filename, extension, modified_at, deleted): the index stays current through
+// its commit. Rolled back on every way out unless commit() succeeded; one that
+// changed no row is rolled back by commit() too, so no count is marked quiet without
+// a commit of ours after it.
+class QuietTransaction {
+ public:
+  static Result<QuietTransaction> begin(CatalogueConnection& db);
+  Status commit();
+
+ private:
+  QuietTransaction(Transaction transaction, CatalogueConnection& db);
+  Transaction transaction_;
+  CatalogueConnection* db_;
+  std::optional<std::uint32_t> count_;  // the commit count while the write lock is held
+  std::int64_t changes_before_;
+};
+
+// Runs write, which must change no column the file search reads, in a
+// QuietTransaction of its own; inside the caller's open transaction it runs plainly
+// (a QuietTransaction there keeps the index current).
 Status commit_beside_file_search(CatalogueConnection& db, const std::function<Status()>& write);
 
 // While one lives, this process's commit_beside_file_search calls wait before they

@@ -14,8 +14,8 @@
 #include "base/utf8.h"
 #include "database/connection.h"
 #include "database/data_folder.h"
+#include "database/indexed_file_search.h"
 #include "database/thumbnails.h"
-#include "database/transaction.h"
 
 namespace shelvora {
 
@@ -55,7 +55,8 @@ void make_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumb
   // given to another file: nothing is written; or wholly after, and finds the
   // thumbnail recorded. When the lock or the row cannot be had, the row stays
   // pending for a later run.
-  auto locked = Transaction::begin(db, Transaction::Kind::immediate);
+  // A quiet one: the file search's index stays current through its commit.
+  auto locked = QuietTransaction::begin(db);
   if (!locked) return;
   if (const Result<bool> holds = thumbnail_row_holds(db, entry); !holds || !*holds) return;
   const Status written = jpeg ? write_thumbnail_file(target, *jpeg) : Status(std::unexpected(jpeg.error()));
