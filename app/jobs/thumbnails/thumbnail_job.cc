@@ -43,8 +43,8 @@ void record_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThu
   // (in this process or another) comes wholly before, and the row is gone or its id
   // given to another file: nothing is written; or wholly after, and finds the
   // thumbnail recorded. When the lock or the row cannot be had, the row stays
-  // pending for a later run.
-  // A quiet one: the file search's index stays current through its commit.
+  // pending for a later run. The transaction is a quiet one: the file search's
+  // index stays current through its commit.
   auto locked = QuietTransaction::begin(db);
   if (!locked) return;
   if (const Result<bool> holds = thumbnail_row_holds(db, entry); !holds || !*holds) return;
