@@ -16,8 +16,8 @@
 #include "base/utf8.h"
 #include "database/connection.h"
 #include "database/data_folder.h"
+#include "database/indexed_file_search.h"
 #include "database/thumbnails.h"
-#include "database/transaction.h"
 
 namespace shelvora {
 
@@ -43,8 +43,9 @@ void record_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThu
   // (in this process or another) comes wholly before, and the row is gone or its id
   // given to another file: nothing is written; or wholly after, and finds the
   // thumbnail recorded. When the lock or the row cannot be had, the row stays
-  // pending for a later run.
-  auto locked = Transaction::begin(db, Transaction::Kind::immediate);
+  // pending for a later run. The transaction is a quiet one: the file search's
+  // index stays current through its commit.
+  auto locked = QuietTransaction::begin(db);
   if (!locked) return;
   if (const Result<bool> holds = thumbnail_row_holds(db, entry); !holds || !*holds) return;
   const Result<std::vector<std::uint8_t>>& jpeg = prepared.jpeg;
