@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -163,19 +164,24 @@ TEST(Walk, WaitsWhileTheProcessHasNoDescriptorLeft) {
   const fs::path root = nested_with_side_folders(sandbox, 20);
   const std::vector<std::string> expected = paths_of(collect_files(root.string()));
   const DescriptorLimit limit(64);
+  // No thread is started while none is left: the sanitizers' runtime needs some.
   std::vector<int> hogged;
+  std::atomic<bool> all_taken{false};
+  std::thread freeing([&] {
+    while (!all_taken.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int fd : hogged) ::close(fd);
+  });
   while (true) {
     const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (fd < 0) break;
     hogged.push_back(fd);
   }
-  ASSERT_EQ(errno, EMFILE);
-  std::thread freeing([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int fd : hogged) ::close(fd);
-  });
-  const WalkResult walk = collect_files_with_helpers(root.string(), nullptr, 3);
+  const int error = errno;
+  all_taken = true;
+  const WalkResult walk = collect_files_with_helpers(root.string(), nullptr, 0);
   freeing.join();
+  ASSERT_EQ(error, EMFILE);
   EXPECT_FALSE(walk.failure.has_value()) << *walk.failure;
   EXPECT_EQ(paths_of(walk.files), expected);
 }
