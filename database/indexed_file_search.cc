@@ -325,11 +325,16 @@ Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& 
       if (current) found = find_in(*h, q, folders, sqlite3_limit(db.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
     }
   }
-  Result<std::vector<FileSearchResult>> hits =
-      !found       ? search_files(db, query, folders)
-      : !*found    ? std::unexpected((*found).error())
-      : (*found)->among ? search_among(db, q, folders, *(*found)->among)
-                        : read_hits(db, (*found)->ids);
+  Result<std::vector<FileSearchResult>> hits = std::vector<FileSearchResult>{};
+  if (!found) {
+    hits = search_files(db, query, folders);  // the index is being built, or cannot answer
+  } else if (!*found) {
+    hits = std::unexpected(found->error());
+  } else if ((*found)->among) {
+    hits = search_among(db, q, folders, *(*found)->among);
+  } else {
+    hits = read_hits(db, (*found)->ids);
+  }
   if (hits) (void)transaction->commit();
   return hits;
 }
