@@ -4,20 +4,24 @@
 
 namespace shelvora {
 
-std::string dispatch_script(const std::vector<PageMessage>& batch) {
-  std::string script = "window.__shelvoraDispatch([";
+std::string event_batch_json(const std::vector<PageMessage>& batch) {
+  std::string text = "[";
   bool first = true;
   for (const PageMessage& message : batch) {
-    if (!first) script += ',';
+    if (!first) text += ',';
     first = false;
-    script += '[';
-    script += message.event ? json_text(Json(*message.event)) : "null";
-    script += ',';
-    script += json_text(Json(message.payload_json));
-    script += ']';
+    text += '[';
+    text += message.event ? json_text(Json(*message.event)) : "null";
+    text += ',';
+    text += json_text(Json(message.payload_json));
+    text += ']';
   }
-  script += "]);";
-  return script;
+  text += ']';
+  return text;
+}
+
+std::string dispatch_script(const std::vector<PageMessage>& batch) {
+  return "window.__shelvoraDispatch(" + event_batch_json(batch) + ");";
 }
 
 }  // namespace shelvora

@@ -1,5 +1,5 @@
 #pragma once
-// The script that hands a batch of events to the page, built without GTK.
+// How a batch of events reaches the page's bridge, the same for every host.
 
 #include <optional>
 #include <string>
@@ -14,9 +14,13 @@ struct PageMessage {
   std::string payload_json;
 };
 
-// The script that hands the batch, in order, to the page's bridge. Each payload
+// The batch, in order, as the JSON array [[name, payloadText], ...] that the
+// bridge script's dispatch takes (null for a notification's name). Each payload
 // travels as a string the page parses on its own, so one malformed payload costs
-// only its own event and not the whole batch.
+// only its own event and not the whole batch. WebView2's window posts this text.
+std::string event_batch_json(const std::vector<PageMessage>& batch);
+
+// The script that hands the batch to the page's bridge, as WebKit's window runs it.
 std::string dispatch_script(const std::vector<PageMessage>& batch);
 
 }  // namespace shelvora
