@@ -29,7 +29,8 @@ function pageFile(pageDir, path) {
   return file(path) || file(`${path}.html`) || file(`${path}/index.html`) || join(pageDir, 'index.html');
 }
 
-export async function startPageHost({ pageDir, bridgeBinary, bridgeScript, appdata }) {
+// droppedFrom: the folder the stand-in's dropped names are taken to be in.
+export async function startPageHost({ pageDir, bridgeBinary, bridgeScript, appdata, droppedFrom }) {
   const bridge = spawn(bridgeBinary, [], {
     env: { ...process.env, APPDATA: appdata },
     stdio: ['pipe', 'pipe', 'inherit'],
@@ -48,14 +49,27 @@ export async function startPageHost({ pageDir, bridgeBinary, bridgeScript, appda
     toPage('event' in message ? JSON.stringify([[message.event, JSON.stringify(message.payload)]]) : line);
   });
 
+  // As the window reads the page's messages: calls go to the bridge; a drop with
+  // its files comes back as the window's drop notification with their paths.
+  const fromPage = {
+    '/__host/post': (body) => bridge.stdin.write(`${body.replaceAll('\n', ' ')}\n`),
+    '/__host/post-with-files': (body) => {
+      const { message, names } = JSON.parse(body);
+      const { drop } = JSON.parse(message);
+      if (!drop) return;
+      const paths = names.map((name) => join(droppedFrom, name));
+      toPage(JSON.stringify([[null, JSON.stringify({ type: 'drop', paths, position: drop })]]));
+    },
+  };
+
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://host').pathname);
-    if (request.method === 'POST' && path === '/__host/post') {
+    if (request.method === 'POST' && path in fromPage) {
       let body = '';
       request.setEncoding('utf8');
       request.on('data', (chunk) => (body += chunk));
       request.on('end', () => {
-        bridge.stdin.write(`${body.replaceAll('\n', ' ')}\n`);
+        fromPage[path](body);
         response.end();
       });
       return;
@@ -81,11 +95,6 @@ export async function startPageHost({ pageDir, bridgeBinary, bridgeScript, appda
     url: `http://127.0.0.1:${server.address().port}/`,
     // What the window injects before the page's scripts, in order.
     scripts: [readFileSync(new URL('./webview_stand_in.js', import.meta.url), 'utf8'), readFileSync(bridgeScript, 'utf8')],
-    // A batch posted as the window posts events and drag-and-drop notifications
-    // ([name or null, payload object]).
-    post(batch) {
-      toPage(JSON.stringify(batch.map(([name, payload]) => [name, JSON.stringify(payload)])));
-    },
     async close() {
       stream?.end();
       server.closeAllConnections();

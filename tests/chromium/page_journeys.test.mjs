@@ -14,7 +14,7 @@ import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { KEY, SEARCH_BOX, Screen, button, card, cardButton, eventually, rgb } from '../journeys/screen.mjs';
-import { makeTree, removeTrees, sizeOf } from '../journeys/trees.mjs';
+import { makeTree, removeTrees, sizeOf, treesRoot } from '../journeys/trees.mjs';
 import { ChromiumDriver } from './chromium_driver.mjs';
 import { startPageHost } from './page_host.mjs';
 
@@ -25,6 +25,7 @@ const host = await startPageHost({
   bridgeBinary: process.env.SHELVORA_BRIDGE_BINARY,
   bridgeScript: process.env.SHELVORA_WEBVIEW2_BRIDGE_SCRIPT,
   appdata,
+  droppedFrom: treesRoot,
 });
 const screen = new Screen(new ChromiumDriver(host));
 
@@ -57,6 +58,18 @@ after(async () => {
   rmSync(appdata, { recursive: true, force: true });
 });
 
+// The drag events of the folder Camera Roll dragged from the desktop, raised
+// where the pointer is, in the middle of the window.
+function drag(types) {
+  return screen.driver.execute(`
+    const files = new DataTransfer();
+    files.items.add(new File([], 'Camera Roll'));
+    const target = document.elementFromPoint(300, 300);
+    for (const type of arguments[0])
+      target.dispatchEvent(new DragEvent(type, { dataTransfer: files, clientX: 300, clientY: 300, bubbles: true, cancelable: true }));`,
+  [types]);
+}
+
 async function search(query) {
   await screen.retype(SEARCH_BOX, query + KEY.enter);
 }
@@ -71,13 +84,11 @@ test('1. the page starts over the bridge; a cancelled dialog adds nothing; a dro
   assert.deepEqual(await screen.folders(), []);
   assert.equal(await screen.count('[data-testid="error-banner"]'), 0);
 
-  // The window's drag-and-drop notifications, as it posts them: the overlay while
-  // over the window, then the drop, which the page scans.
-  host.post([[null, { type: 'enter', paths: [photos.folder], position: { x: 300, y: 300 } }],
-    [null, { type: 'over', position: { x: 310, y: 300 } }]]);
+  // A folder dragged over the window: the overlay shows; dropped, it is scanned.
+  await drag(['dragenter', 'dragover', 'dragover']);
   await eventually('the drop overlay', () => screen.lines('[data-testid="drop-overlay"]'),
     ['Drop Folder', 'Scan your local archive']);
-  host.post([[null, { type: 'drop', paths: [photos.folder], position: { x: 310, y: 300 } }]]);
+  await drag(['drop']);
   await eventually('the dropped folder listed', () => screen.folders(), [photos.folder]);
   assert.equal(await screen.count('[data-testid="drop-overlay"]'), 0);
   await eventually('the status line', () => screen.status(), { text: 'Scan complete', ...GREEN });

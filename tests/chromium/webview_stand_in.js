@@ -7,13 +7,17 @@
 (() => {
   const standIn = new EventTarget();
   let sending = Promise.resolve();
-  standIn.postMessage = (message) => {
-    const body = typeof message === 'string' ? message : JSON.stringify(message);
-    // One after another: WebView2 hands the page's messages to the window in order.
+  // One after another: WebView2 hands the page's messages to the window in order.
+  const send = (path, body) => {
     sending = sending
-      .then(() => fetch('/__host/post', { method: 'POST', body }))
+      .then(() => fetch(path, { method: 'POST', body }))
       .catch((e) => console.error('webview stand-in: a message did not reach the test host', e));
   };
+  standIn.postMessage = (message) => send('/__host/post', typeof message === 'string' ? message : JSON.stringify(message));
+  // WebView2 hands the window the File objects themselves, whose full paths it
+  // reads; here only their names can travel, and the test host places them.
+  standIn.postMessageWithAdditionalObjects = (message, files) =>
+    send('/__host/post-with-files', JSON.stringify({ message, names: Array.from(files, (file) => file.name) }));
   const fromHost = new EventSource('/__host/messages');
   fromHost.onmessage = (e) => standIn.dispatchEvent(new MessageEvent('message', { data: e.data }));
   window.chrome = window.chrome || {};

@@ -10,16 +10,23 @@ import vm from 'node:vm';
 
 const script = readFileSync(process.env.SHELVORA_WEBVIEW2_BRIDGE_SCRIPT, 'utf8');
 
-// A fresh page with the bridge injected; returns its window, what it posted,
-// and post(text) for the window's messages.
+// A fresh page with the bridge injected, on a screen of scale 2; returns its
+// window, what it posted (with the names of the files sent along, if any), and
+// post(text) for the window's messages.
 function page() {
   const posted = [];
   const webviewStandIn = new EventTarget();
   webviewStandIn.postMessage = (text) => posted.push(JSON.parse(text));
+  webviewStandIn.postMessageWithAdditionalObjects = (text, files) =>
+    posted.push({ ...JSON.parse(text), files: Array.from(files, (f) => f.name) });
   const errors = [];
+  const windowEvents = new EventTarget();
   const context = vm.createContext({
     chrome: { webview: webviewStandIn },
     console: { error: (...args) => errors.push(args.map(String).join(' ')) },
+    devicePixelRatio: 2,
+    addEventListener: windowEvents.addEventListener.bind(windowEvents),
+    dispatchEvent: windowEvents.dispatchEvent.bind(windowEvents),
   });
   context.window = context;
   vm.runInContext(script, context);
@@ -102,5 +109,52 @@ test('the page cannot replace or change window.shelvora', () => {
   assert.throws(() => vm.runInContext('"use strict"; window.shelvora.callCommand = null', window));
   assert.equal(typeof api.callCommand, 'function');
   // Nothing else of the bridge is left on window.
-  assert.deepEqual(Object.keys(window).sort(), ['chrome', 'console', 'shelvora', 'window']);
+  assert.deepEqual(Object.keys(window).sort(),
+    ['addEventListener', 'chrome', 'console', 'devicePixelRatio', 'dispatchEvent', 'shelvora', 'window']);
+});
+
+// A drag event as the engine raises it; files: the dragged items' names, or null
+// for a drag of something else (text, say).
+function dragEvent(type, files, x = 10, y = 20) {
+  const event = new Event(type, { cancelable: true });
+  event.dataTransfer = files && { types: ['Files'], files: files.map((name) => ({ name })), dropEffect: 'none' };
+  event.clientX = x;
+  event.clientY = y;
+  return event;
+}
+
+test('a drag of files: enter once, over, leave once; the drop goes to the window with the files', () => {
+  const { window, posted } = page();
+  const seen = [];
+  window.shelvora.subscribeWindowDragDrop((n) => seen.push(JSON.parse(JSON.stringify(n))));
+  const raise = (type, files, x, y) => {
+    const event = dragEvent(type, files, x, y);
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+
+  // Crossing into a child element raises a second enter and a leave of the first.
+  assert.equal(raise('dragenter', ['Photos'], 10, 20), true);
+  raise('dragenter', ['Photos']);
+  raise('dragleave', ['Photos']);
+  assert.equal(raise('dragover', ['Photos'], 15, 20), true);
+  raise('dragleave', ['Photos']);
+  assert.deepEqual(seen, [
+    { type: 'enter', paths: [], position: { x: 20, y: 40 } },
+    { type: 'over', position: { x: 30, y: 40 } },
+    { type: 'leave' },
+  ]);
+  assert.equal(posted.length, 0);
+
+  raise('dragenter', ['Photos', 'Music']);
+  assert.equal(raise('drop', ['Photos', 'Music'], 50, 60), true);
+  // The drop notification itself, with the paths, is the window's to send.
+  assert.deepEqual(seen.at(-1), { type: 'enter', paths: [], position: { x: 20, y: 40 } });
+  assert.deepEqual(JSON.parse(JSON.stringify(posted)), [{ drop: { x: 100, y: 120 }, files: ['Photos', 'Music'] }]);
+
+  // A drag of anything but files is the page's own business.
+  assert.equal(raise('dragover', null), false);
+  assert.equal(raise('drop', null), false);
+  assert.equal(seen.length, 4);
+  assert.equal(posted.length, 1);
 });
