@@ -81,5 +81,5 @@ if(SHELVORA_BUILD_TESTS)
   add_test(NAME windows.missing_runtime
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/with_display.sh
             bash ${PROJECT_SOURCE_DIR}/tests/windows/missing_runtime_test.sh $<TARGET_FILE:shelvora>)
-  set_tests_properties(windows.missing_runtime PROPERTIES TIMEOUT 300)
+  set_tests_properties(windows.missing_runtime PROPERTIES TIMEOUT 300 LABELS windows)
 endif()

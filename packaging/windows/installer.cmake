@@ -32,5 +32,5 @@ if(SHELVORA_BUILD_TESTS)
   add_test(NAME windows.installer
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/with_display.sh
             bash ${PROJECT_SOURCE_DIR}/tests/windows/installer_test.sh ${SHELVORA_INSTALLER} ${PROJECT_VERSION})
-  set_tests_properties(windows.installer PROPERTIES TIMEOUT 300)
+  set_tests_properties(windows.installer PROPERTIES TIMEOUT 300 LABELS windows)
 endif()

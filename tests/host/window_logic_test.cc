@@ -212,6 +212,19 @@ TEST(PageMessages, ABatchCarriesEachPayloadAsText) {
   EXPECT_EQ(event_batch_json({}), "[]");
 }
 
+TEST(PageMessages, ADropReportBecomesTheDropNotificationWithThePaths) {
+  const std::vector<std::string> paths = {"C:\\Users\\ana\\Fotos 2024", "D:\\\xC3\xA9t\xC3\xA9"};
+  EXPECT_EQ(drop_notification_json(R"({"drop":{"x":120,"y":-4}})", paths),
+            R"({"type":"drop","paths":["C:\\Users\\ana\\Fotos 2024","D:\\)" "\xC3\xA9t\xC3\xA9" R"("],)"
+            R"("position":{"x":120,"y":-4}})");
+  EXPECT_EQ(drop_notification_json(R"({"drop":{"x":1,"y":2}})", {}),
+            R"({"type":"drop","paths":[],"position":{"x":1,"y":2}})");
+  for (const std::string& message : std::vector<std::string>{R"({"drop":{"x":1}})", R"({"drop":{"x":1.5,"y":2}})", R"({"drop":[1,2]})",
+                                    R"({"id":1,"cmd":"get_folders"})", R"([1,2])", "not json",
+                                    R"({"drop":{"x":1,"y":2,"pad":")" + std::string(300, 'x') + R"("}})"})
+    EXPECT_EQ(drop_notification_json(message, paths), std::nullopt) << message;
+}
+
 // Producers on several threads, the main thread taking batches meanwhile: every
 // message arrives once, each thread's in its order.
 TEST(PageMessageQueue, KeepsEachThreadsOrderAndDropsNothing) {

@@ -8,8 +8,8 @@
 #include "app/commands/wire.h"
 #include "app/host/webview2/com_handler.h"
 #include "app/host/webview2/embedded_page.h"
+#include "app/host/window/page_messages.h"
 #include "app/host/window/page_origin.h"
-#include "base/json.h"
 #include "base/wide_text.h"
 
 using Microsoft::WRL::ComPtr;
@@ -43,18 +43,6 @@ std::vector<std::string> sent_file_paths(ICoreWebView2WebMessageReceivedEventArg
   return paths;
 }
 
-// {"drop":{"x":..,"y":..}} from the bridge script: the drop notification with
-// the dropped items' paths, which only the window can read.
-void pass_drop_on(const std::string& text, ICoreWebView2WebMessageReceivedEventArgs* args, WebViewEventSink& sink) {
-  const Json message = Json::parse(text, nullptr, false);
-  if (!message.is_object() || !message.contains("drop") || !message["drop"].is_object()) return;
-  Json notification = Json::object();
-  notification["type"] = "drop";
-  notification["paths"] = sent_file_paths(args);
-  notification["position"] = {{"x", message["drop"].value("x", 0)}, {"y", message["drop"].value("y", 0)}};
-  sink.deliver_drag_drop(json_text(notification));
-}
-
 HRESULT on_message(ICoreWebView2* webview, ICoreWebView2WebMessageReceivedEventArgs* args, CommandQueue& queue,
                    WebViewEventSink& sink) {
   LPWSTR raw_source = nullptr;
@@ -65,7 +53,9 @@ HRESULT on_message(ICoreWebView2* webview, ICoreWebView2WebMessageReceivedEventA
   const std::string text = take_text(raw_text);
 
   if (text.starts_with(R"({"drop":)")) {
-    if (is_on_origin(source, kWebView2PageOrigin)) pass_drop_on(text, args, sink);
+    if (!is_on_origin(source, kWebView2PageOrigin)) return S_OK;
+    if (auto notification = drop_notification_json(text, sent_file_paths(args)))
+      sink.deliver_drag_drop(std::move(*notification));
     return S_OK;
   }
   Request request = read_request(text);

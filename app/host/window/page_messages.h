@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shelvora {
@@ -22,5 +23,11 @@ std::string event_batch_json(const std::vector<PageMessage>& batch);
 
 // The script that hands the batch to the page's bridge, as WebKit's window runs it.
 std::string dispatch_script(const std::vector<PageMessage>& batch);
+
+// The WebView2 page reports a drop as {"drop":{"x":..,"y":..}} and sends the
+// dropped File objects along, whose paths only the window can read: the drop
+// notification for the page's listeners, {"type":"drop","paths":[...],
+// "position":{"x","y"}}. Nothing when the message is no drop report.
+std::optional<std::string> drop_notification_json(std::string_view message, const std::vector<std::string>& paths);
 
 }  // namespace shelvora
