@@ -33,4 +33,8 @@ if(SHELVORA_BUILD_TESTS)
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/with_display.sh
             bash ${PROJECT_SOURCE_DIR}/tests/windows/installer_test.sh ${SHELVORA_INSTALLER} ${PROJECT_VERSION})
   set_tests_properties(windows.installer PROPERTIES TIMEOUT 300 LABELS windows)
+  add_test(NAME windows.installer_dialogs
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/with_display.sh
+            bash ${PROJECT_SOURCE_DIR}/tests/windows/installer_dialogs_test.sh ${SHELVORA_INSTALLER})
+  set_tests_properties(windows.installer_dialogs PROPERTIES TIMEOUT 300 LABELS windows)
 endif()
