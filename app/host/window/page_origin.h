@@ -10,9 +10,9 @@ inline constexpr const char* kPageScheme = "shelvora";
 inline constexpr std::string_view kPageOrigin = "shelvora://app/";
 inline constexpr const char* kPageUrl = "shelvora://app/index.html";
 
-// WebView2 has no private schemes of its own making without extra set-up: an
-// https host name under .example (reserved, never on the internet) that only the
-// window's resource handler answers.
+// WebView2: an https host name under .example (reserved, never on the internet)
+// that only the window's resource handler answers. A scheme of our own would need
+// environment options the window otherwise does without.
 inline constexpr std::string_view kWebView2PageOrigin = "https://app.shelvora.example/";
 
 // True for every address on the origin (given with its closing "/"): nothing may
