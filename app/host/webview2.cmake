@@ -76,10 +76,3 @@ add_custom_command(TARGET shelvora POST_BUILD
 
 include(${PROJECT_SOURCE_DIR}/packaging/windows/installer.cmake)
 
-if(SHELVORA_BUILD_TESTS)
-  # Under wine no WebView2 runtime exists: the program must say so and stop.
-  add_test(NAME windows.missing_runtime
-    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/with_display.sh
-            bash ${PROJECT_SOURCE_DIR}/tests/windows/missing_runtime_test.sh $<TARGET_FILE:shelvora>)
-  set_tests_properties(windows.missing_runtime PROPERTIES TIMEOUT 300 LABELS windows)
-endif()

@@ -5,7 +5,7 @@
 find_program(MAKENSIS makensis REQUIRED)
 
 set(installer_stage ${CMAKE_CURRENT_BINARY_DIR}/installer-stage)
-set(SHELVORA_INSTALLER ${PROJECT_BINARY_DIR}/Shelvora-${PROJECT_VERSION}-x64.exe)
+set(SHELVORA_INSTALLER ${PROJECT_BINARY_DIR}/Shelvora-${PROJECT_VERSION}-x64.exe CACHE INTERNAL "")
 set(installer_icon_option "")
 if(SHELVORA_WINDOWS_ICON)
   set(installer_icon_option -DICON=${SHELVORA_WINDOWS_ICON})
@@ -28,13 +28,3 @@ add_custom_command(
   VERBATIM)
 add_custom_target(shelvora-installer ALL DEPENDS ${SHELVORA_INSTALLER})
 
-if(SHELVORA_BUILD_TESTS)
-  add_test(NAME windows.installer
-    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/with_display.sh
-            bash ${PROJECT_SOURCE_DIR}/tests/windows/installer_test.sh ${SHELVORA_INSTALLER} ${PROJECT_VERSION})
-  set_tests_properties(windows.installer PROPERTIES TIMEOUT 300 LABELS windows)
-  add_test(NAME windows.installer_dialogs
-    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/with_display.sh
-            bash ${PROJECT_SOURCE_DIR}/tests/windows/installer_dialogs_test.sh ${SHELVORA_INSTALLER})
-  set_tests_properties(windows.installer_dialogs PROPERTIES TIMEOUT 300 LABELS windows)
-endif()
