@@ -133,8 +133,13 @@ Status FileUpserter::upsert(const FileEntryView& entry) { return run_upsert(upse
 // with 64 MiB (no gain at 300,000). It grows only after the read of every row, which
 // reads each page once and would only fill it. Nothing else about the connection
 // changes.
+//
+// The write lock is taken before the first read, waiting for it as long as the busy
+// wait allows: a pass that had read first could not turn into a writer while another
+// connection writes (SQLite then answers "database is locked" at once, without
+// waiting, as two such readers would otherwise wait on each other forever).
 Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const FileList& entries) {
-  auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
+  auto transaction = Transaction::begin(db, Transaction::Kind::immediate);
   if (!transaction) return std::unexpected(transaction.error());
   auto stored = find_stored(db, entries);
   if (!stored) return std::unexpected(stored.error());
@@ -148,9 +153,8 @@ Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const FileList
 }
 
 // A path absent from the pass's read of the catalogue stays absent until the pass
-// writes it: the read lock taken by that read keeps every other writer from
-// committing until the pass ends (in WAL mode a commit in between fails the pass's
-// first write, as it fails the upsert). So a plain INSERT leaves what the upsert would.
+// writes it: the pass holds the write lock from before that read to its end. So a
+// plain INSERT leaves what the upsert would.
 Status IndexingPass::index(std::size_t i) {
   switch (stored_[i]) {
     case Stored::unchanged: return {};

@@ -34,8 +34,8 @@ struct SweepCandidates {
   std::vector<std::int64_t> ids;
 };
 
-// The scan's indexing pass over the walked entries: one deferred transaction, under a
-// larger page cache. Whatever ends the pass before commit() rolls it back. The
+// The scan's indexing pass over the walked entries: one transaction that holds the
+// write lock from its start, under a larger page cache. Whatever ends the pass before commit() rolls it back. The
 // entries must outlive the pass.
 class IndexingPass {
  public:

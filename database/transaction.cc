@@ -4,8 +4,21 @@
 
 namespace shelvora {
 
+namespace {
+
+std::string_view begin_text(Transaction::Kind kind) {
+  switch (kind) {
+    case Transaction::Kind::plain: return "BEGIN";
+    case Transaction::Kind::deferred: return "BEGIN DEFERRED";
+    case Transaction::Kind::immediate: return "BEGIN IMMEDIATE";
+  }
+  return "BEGIN";
+}
+
+}  // namespace
+
 Result<Transaction> Transaction::begin(CatalogueConnection& db, Kind kind) {
-  if (auto begun = execute_statement(db, kind == Kind::deferred ? "BEGIN DEFERRED" : "BEGIN"); !begun) {
+  if (auto begun = execute_statement(db, begin_text(kind)); !begun) {
     return std::unexpected(begun.error());
   }
   return Transaction(db);

@@ -9,8 +9,9 @@ namespace shelvora {
 class Transaction {
  public:
   enum class Kind {
-    plain,     // BEGIN
-    deferred,  // BEGIN DEFERRED
+    plain,      // BEGIN
+    deferred,   // BEGIN DEFERRED
+    immediate,  // BEGIN IMMEDIATE: takes the write lock at once, waiting for it
   };
 
   static Result<Transaction> begin(CatalogueConnection& db, Kind kind);

@@ -3,6 +3,8 @@
 #include <exception>
 #include <memory>
 
+#include "base/utf8.h"
+
 namespace shelvora {
 
 namespace {
@@ -39,14 +41,66 @@ std::size_t nesting_depth(std::string_view text) {
   return deepest;
 }
 
+// Reads a line that is refused as a whole up to its fault, keeping the outer
+// object's "id" when it comes before the fault and is a plain value; nothing deeper
+// than the limit is built.
+class IdBeforeFault {
+ public:
+  static Json read(std::string_view text) {
+    IdBeforeFault reader;
+    (void)Json::sax_parse(text, &reader, nlohmann::detail::input_format_t::json, /*strict=*/false);
+    return reader.id_;
+  }
+
+  bool null() { return take(Json(nullptr)); }
+  bool boolean(bool value) { return take(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return take(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return take(Json(value)); }
+  bool number_float(Json::number_float_t value, const std::string&) { return take(Json(value)); }
+  bool string(std::string& value) { return take(Json(value)); }
+  bool binary(Json::binary_t&) { return take(nullptr); }
+  bool start_object(std::size_t) { return enter(); }
+  bool start_array(std::size_t) { return enter(); }
+  bool end_object() { return leave(); }
+  bool end_array() { return leave(); }
+  bool key(std::string& name) {
+    at_id_ = depth_ == 1 && name == "id";
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  bool take(Json value) {
+    if (at_id_ && depth_ == 1) id_ = std::move(value);
+    at_id_ = false;
+    return true;
+  }
+  bool enter() {
+    at_id_ = false;  // an id that is an object or array is not read
+    return ++depth_ <= kMaxRequestDepth;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+
+  Json id_;
+  std::size_t depth_ = 0;
+  bool at_id_ = false;
+};
+
+Request refused(std::string_view text, std::string why) { return {IdBeforeFault::read(text), fail(std::move(why))}; }
+
 }  // namespace
 
 Request read_request(std::string_view text) {
+  if (!is_valid_utf8(text)) return refused(text, "Invalid request: the line is not valid UTF-8");
   if (nesting_depth(text) > kMaxRequestDepth) {
-    return {nullptr, fail("Invalid request: nested deeper than " + std::to_string(kMaxRequestDepth) + " levels")};
+    return refused(text, "Invalid request: nested deeper than " + std::to_string(kMaxRequestDepth) + " levels");
   }
   Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (message.is_discarded() || !message.is_object()) return {nullptr, fail(kNotACall)};
+  if (message.is_discarded()) return refused(text, "Invalid request: the line is not valid JSON");
+  if (!message.is_object()) return {nullptr, fail(kNotACall)};
   Request request{nullptr, fail(kNotACall)};
   if (auto id = message.find("id"); id != message.end()) request.id = std::move(*id);
   auto command = message.find("cmd");

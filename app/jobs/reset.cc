@@ -27,8 +27,11 @@ void run_reset(const AppHandle& app) {
   state.scan_stop_requested.store(false);
   state.thumbnail_stop_requested.store(false);
   (void)emit_reset_status(*app.sink, false);
-  (void)emit_scan_status(*app.sink, false);
-  (void)emit_thumbnail_status(*app.sink, false);
+  // A job still running (it had not reached a point where it looks at the stop
+  // request) ends later with its own last text and status: announcing its end
+  // here would tell the page it stopped while it still works.
+  if (!state.scan_running.load()) (void)emit_scan_status(*app.sink, false);
+  if (!state.thumbnail_running.load()) (void)emit_thumbnail_status(*app.sink, false);
 }
 
 }  // namespace

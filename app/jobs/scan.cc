@@ -24,7 +24,7 @@ Result<PassOutcome> index_entries(CatalogueConnection& db, EventSink& sink, cons
   if (!pass) return std::unexpected(pass.error());
   // A reset or a removal (in this process or another) took the folder away while it
   // was walked: its files are not indexed into the catalogue that is left. The
-  // check runs inside the pass, whose read lock keeps any other writer from
+  // check runs inside the pass, whose write lock keeps any other writer from
   // committing until the pass ends.
   auto listed = folder_is_listed(db, folder);
   if (!listed) return std::unexpected(listed.error());
@@ -55,6 +55,7 @@ Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, co
   if (auto sent = emit_progress(sink, "Scanning " + path); !sent) return sent;
 
   const WalkResult walk = collect_files(path, stop_requested);
+  if (walk.failure) return fail(*walk.failure);
   if (auto sent = emit_progress(sink, "Found " + std::to_string(walk.files.size()) + " files"); !sent) return sent;
   if (walk.stopped) return emit_progress(sink, "Scan stopped");
 

@@ -1,6 +1,6 @@
 // shelvora-scan-phases: the scan's phases timed one by one, in process, on a tree
 // made by shelvora-scan-tree: the walk (collect_files), the indexing pass inside
-// BEGIN DEFERRED, the COMMIT and the sweep (mark_missing_files_deleted), for a first
+// BEGIN IMMEDIATE, the COMMIT and the sweep (mark_missing_files_deleted), for a first
 // scan into a fresh catalogue and for a rescan of the unchanged tree, beside `find`
 // listing the same tree in the same run. Besides the shipped scan (folders listed on
 // every core, IndexingPass, a sweep that skips the walked paths) it times the same
@@ -102,7 +102,7 @@ Status upsert_each(CatalogueConnection& db, const FileList& entries) {
 }
 
 // One scan as run_scan_job makes it, less its progress texts: open, add the folder,
-// walk, BEGIN DEFERRED, every entry upserted, COMMIT, sweep.
+// walk, BEGIN IMMEDIATE, every entry upserted, COMMIT, sweep.
 void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std::size_t& files) {
   reset_peak_memory();
   Clock total;
@@ -133,7 +133,7 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
   } else {
     Clock index;
     check(execute_statement(*db, "PRAGMA cache_size = -65536"), "cache_size");
-    check(execute_statement(*db, "BEGIN DEFERRED"), "BEGIN");
+    check(execute_statement(*db, "BEGIN IMMEDIATE"), "BEGIN");
     check(upsert_each(*db, entries), "indexing pass");
     into.index.add(index);
     Clock commit;
@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
       "  the same entries as a vector of FileEntry (the list before):       %.1f MiB, %.1f MiB per million files\n",
       plain_mib, plain_mib * per_million);
   std::printf(
-      "  walk: collect_files; index: BEGIN DEFERRED and the upserts; commit: COMMIT; sweep: the sweep;\n"
+      "  walk: collect_files; index: BEGIN IMMEDIATE and the upserts; commit: COMMIT; sweep: the sweep;\n"
       "  x find: find's time / the scan's, in the same measure (the share of find's rate);\n"
       "  MiB: peak resident memory of the scan\n");
   fs::remove_all(work, ec);

@@ -18,8 +18,9 @@ TEST(Bridge, AnswersEachRequestLineAndGoesOnAfterBadOnes) {
   bridge.send_line(R"({"id":1,"cmd":"get_folders","args":{}})");
   EXPECT_EQ(bridge.next(), json::parse(R"({"id":1,"ok":[]})"));
   bridge.send_line("not json at all");
-  EXPECT_EQ(bridge.next(),
-            json::parse(R"({"id":null,"err":"Invalid request: expected a JSON object with a string \"cmd\""})"));
+  EXPECT_EQ(bridge.next(), json::parse(R"({"id":null,"err":"Invalid request: the line is not valid JSON"})"));
+  bridge.send_line("{\"id\":9,\"cmd\":\"search_files\",\"args\":{\"query\":\"\xe9t\xe9\"}}");
+  EXPECT_EQ(bridge.next(), json::parse(R"({"id":9,"err":"Invalid request: the line is not valid UTF-8"})"));
   bridge.send_line(R"({"id":"x","cmd":7})");
   EXPECT_EQ(bridge.next(),
             json::parse(R"({"id":"x","err":"Invalid request: expected a JSON object with a string \"cmd\""})"));
@@ -55,6 +56,8 @@ TEST(Bridge, RefusesDeeplyNestedLinesAndGoesOn) {
     auto answer = bridge.next();
     ASSERT_TRUE(answer);
     EXPECT_EQ((*answer)["err"], "Invalid request: nested deeper than 256 levels");
+    // Echoed where it came before the nesting.
+    EXPECT_EQ((*answer)["id"], line == lines[2] ? json(1) : json(nullptr));
   }
   bridge.send_line(R"({"id":2,"cmd":"get_folders"})");
   EXPECT_EQ(bridge.next(), json::parse(R"({"id":2,"ok":[]})"));

@@ -28,6 +28,8 @@ struct Side {
   BridgeProcess bridge;
   std::map<std::string, bool> last_running;  // per status event
   std::vector<std::string> failures;         // err answers and failure texts
+  std::vector<std::string> unended;          // scan ends announced without the scan's last text
+  bool scan_end_text_seen = false;           // since the last "scan-status" true
   int next_id = 1;
   int waiting = 0;           // requests not yet answered
   std::vector<json> recent;  // the last lines, for the failure message
@@ -45,10 +47,21 @@ struct Side {
       return;
     }
     const std::string event = line["event"].get<std::string>();
+    if (event == "scan-status") {
+      const bool running = line["payload"]["running"].get<bool>();
+      if (running) {
+        // A start refused while a scan runs says true again: the running scan's text counts.
+        if (!last_running[event]) scan_end_text_seen = false;
+      } else if (last_running[event] && !scan_end_text_seen) {
+        unended.push_back("scan-status false after:\n" + state());
+      }
+    }
     if (event.ends_with("-status")) last_running[event] = line["payload"]["running"].get<bool>();
     if (event == "scan-progress") {
       const std::string text = line["payload"].get<std::string>();
       if (text.find("failed") != std::string::npos) failures.push_back(text);
+      if (text == "Scan complete" || text == "Scan stopped" || text.starts_with("Scan failed: "))
+        scan_end_text_seen = true;
     }
   }
   std::string state() const {
@@ -122,6 +135,7 @@ TEST(TwoBridges, JobsCloseTogetherNeverCrashHangOrLoseCommittedRows) {
   }
 
   for (Side* side : {&a, &b}) {
+    EXPECT_EQ(side->unended, std::vector<std::string>{}) << "a scan's end announced before its last text";
     for (const std::string& failure : side->failures) {
       if (failure.find("lock") != std::string::npos) {
         EXPECT_TRUE(failure.ends_with("database is locked")) << "reported otherwise: " << failure;
@@ -163,6 +177,42 @@ TEST(TwoBridges, JobsCloseTogetherNeverCrashHangOrLoseCommittedRows) {
   EXPECT_EQ(probe.count("SELECT COUNT(*) FROM files WHERE thumbnail_path IS NOT NULL AND extension != 'jpg'"), 0)
       << "a text file carries a picture's thumbnail";
   std::cout << a.failures.size() + b.failures.size() << " failures reported in " << rounds << " rounds\n";
+}
+
+// One program scans a large tree while another makes thumbnails and rescans a small
+// folder, round after round: every write of either waits for the other's, none
+// fails with "database is locked". Rounds: SHELVORA_LOCK_ROUNDS (5 unless set; 20
+// in scripts/stress); files of the large tree: SHELVORA_LOCK_FILES (20000).
+TEST(TwoBridges, AScanBesideAnotherProgramsThumbnailsAndRescansNeverFindsTheCatalogueLocked) {
+  Sandbox sandbox;
+  use_empty_desktop(sandbox.dir() / "desktop");
+  const fs::path large = sandbox.dir() / "large";
+  const fs::path small = sandbox.dir() / "small";
+  write_empty_files(large, env_number("SHELVORA_LOCK_FILES", 20000));
+  const int rounds = env_number("SHELVORA_LOCK_ROUNDS", 5);
+  Side a, b;
+  int pictures = 0;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // New files on both sides, so that every scan and every thumbnail job writes.
+    write_empty_files(large / ("new" + std::to_string(round)), 3);
+    for (int i = 0; i < 24; ++i, ++pictures)
+      write_jpeg(small / ("p" + std::to_string(pictures) + ".jpg"), photo_like_picture(320, 240, std::uint32_t(pictures)));
+    b.send("scan_folder", {{"path", small.string()}});
+    a.send("scan_folder", {{"path", large.string()}});
+    b.send("generate_image_thumbnails");
+    b.send("scan_folder", {{"path", small.string()}});
+    ASSERT_TRUE(settle(a, b)) << "A: " << a.state() << "\nB: " << b.state();
+  }
+  // The pictures of the last round's rescan, and nothing is lost.
+  b.send("generate_image_thumbnails");
+  ASSERT_TRUE(settle(a, b));
+  for (Side* side : {&a, &b}) {
+    EXPECT_EQ(side->failures, std::vector<std::string>{}) << (side == &a ? "A" : "B");
+    EXPECT_EQ(side->unended, std::vector<std::string>{});
+  }
+  CatalogueProbe probe(sandbox.database_path());
+  EXPECT_EQ(probe.count("SELECT COUNT(*) FROM files WHERE thumbnail_path IS NOT NULL"), pictures);
 }
 
 }  // namespace

@@ -52,4 +52,32 @@ TEST(ResetJob, ResetWhileAScanIndexesStopsTheScanThenEmptiesTheCatalogue) {
   EXPECT_FALSE(app.handle.state->scan_stop_requested.load());
 }
 
+// A reset that ends while a scan has not yet looked at the stop request leaves the
+// scan's end to the scan: the page is never told a scan ended while it still runs,
+// and every end it is told of follows the scan's last text.
+TEST(ResetJob, LeavesTheEndOfAScanStillRunningToTheScan) {
+  Sandbox sandbox;
+  TestApp app;
+  sandbox.write_file("tree/a.txt", "x");
+  const std::string tree = (sandbox.dir() / "tree").string();
+  // Shared and copied: the hook may still run on the scan's thread as the test ends.
+  auto gate = std::make_shared<Gate>();
+  app.sink->on_event([gate, held_at = Json("Scanning " + tree).dump()](const RecordedEvent& e) {
+    if (e.payload == held_at) gate->wait();
+  });
+  ASSERT_EQ(app.call("scan_folder", Json{{"path", tree}}.dump()), "null");
+  ASSERT_TRUE(gate->wait_until_reached());
+  ASSERT_EQ(app.call("reset_database"), "null");
+  // The reset's last event: no thumbnail job runs.
+  ASSERT_TRUE(app.sink->wait_for_status("thumbnail-status", false));
+  EXPECT_EQ(payloads_of(app, "scan-status"), (std::vector<std::string>{R"({"running":true})"}));
+  gate->open();
+  ASSERT_TRUE(app.sink->wait_for_status("scan-status", false));
+  EXPECT_EQ(payloads_of(app, "scan-status"), (std::vector<std::string>{R"({"running":true})", R"({"running":false})"}));
+  // The folder went with the reset, so nothing of it is indexed.
+  EXPECT_EQ(app.sink->progress_texts().back(), "Scan stopped");
+  auto db = open_or_die();
+  EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files"), 0);
+}
+
 }  // namespace shelvora

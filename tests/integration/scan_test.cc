@@ -187,11 +187,12 @@ TEST(Walk, ListingOnSeveralThreadsKeepsTheOneThreadOrder) {
         expected.push_back(it->path().string() + " " + std::to_string(it->file_size()));
     }
     ASSERT_GT(expected.size(), 800u);
-    for (unsigned helpers : {0u, 1u, 3u, 3u}) {
+    // Few folders held open: the rest are reopened through their ancestors.
+    for (const auto& [helpers, kept] : {std::pair{0u, 0u}, {1u, 0u}, {3u, 0u}, {3u, 0u}, {3u, 2u}, {0u, 1u}}) {
       std::vector<std::string> walked;
-      for (const FileEntryView e : collect_files_with_helpers(root.string(), nullptr, helpers).files)
+      for (const FileEntryView e : collect_files_with_helpers(root.string(), nullptr, helpers, kept).files)
         walked.push_back(std::string(e.path) + " " + std::to_string(e.size_bytes));
-      ASSERT_EQ(walked, expected) << "seed " << seed << ", helpers " << helpers;
+      ASSERT_EQ(walked, expected) << "seed " << seed << ", helpers " << helpers << ", kept " << kept;
     }
     // A stop while the helpers list ends the walk with a beginning of the same list.
     std::atomic<bool> stop{false};

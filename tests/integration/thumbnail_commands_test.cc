@@ -1,9 +1,13 @@
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "database/catalogue_reset.h"
 #include "database/files.h"
+#include "database/statement.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/sandbox.h"
@@ -71,7 +75,7 @@ TEST(ThumbnailCommands, AJobHeldAcrossAResetWritesNothingOntoTheNewRows) {
        [](TestApp& app) {
          const std::size_t from = app.sink->events().size();
          ASSERT_EQ(app.call("reset_database"), "null");
-         ASSERT_TRUE(app.sink->wait_for_status("thumbnail-status", false, from));  // the reset's last event
+         ASSERT_TRUE(app.sink->wait_for_status("reset-status", false, from));
        }},
       {"reset elsewhere",
        [](TestApp&) {
@@ -119,6 +123,36 @@ TEST(ThumbnailCommands, AJobHeldAcrossAResetWritesNothingOntoTheNewRows) {
           << name << " " << id;
     }
   }
+}
+
+// A reset by another process while a thumbnail is being made: the file is written
+// and recorded under the write lock, so the reset, which held that lock first here,
+// leaves the job nothing to write.
+TEST(ThumbnailCommands, AResetElsewhereWhileAPictureIsMadeLeavesNoFileBehind) {
+  Sandbox sandbox;
+  TestApp app;
+  {
+    auto db = open_or_die();
+    for (const char* picture : {"a.png", "b.png"}) {
+      const auto path = sandbox.dir() / "pictures" / picture;
+      write_png(path, solid_picture(64, 64, {9, 8, 7}));
+      ASSERT_TRUE(upsert_file(db, entry(path.string())));
+    }
+  }
+  auto other = open_or_die();
+  ASSERT_TRUE(execute_statement(other, "BEGIN IMMEDIATE"));
+  const std::size_t from = app.sink->events().size();
+  ASSERT_EQ(app.call("generate_image_thumbnails"), "null");
+  ASSERT_TRUE(app.sink->wait_for([](const std::vector<RecordedEvent>& events) {
+    return std::ranges::any_of(events, [](const RecordedEvent& e) { return e.payload == R"("Generated 1 / 2")"; });
+  }));
+  // Time for the job to decode the first picture and come to its bookkeeping.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(execute_statement(other, "DELETE FROM files"));
+  ASSERT_TRUE(execute_statement(other, "COMMIT"));
+  ASSERT_TRUE(app.sink->wait_for_status("thumbnail-status", false, from + 1));
+  EXPECT_EQ(app.sink->progress_texts().back(), "Thumbnail generation complete");
+  EXPECT_TRUE(std::filesystem::is_empty(sandbox.thumbnails_dir()));
 }
 
 }  // namespace shelvora

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,13 +22,27 @@ TEST(Wire, ReadsARequestAndSaysWhatIsWrongWithAnythingElse) {
   EXPECT_EQ(without_args.call->args, Json::object());
 
   const std::string not_a_call = "Invalid request: expected a JSON object with a string \"cmd\"";
-  for (const char* bad : {"", "not json", "[]", R"({"args":{}})", R"({"cmd":5})", R"({"cmd":null})"}) {
-    Request refused = read_request(bad);
-    ASSERT_FALSE(refused.call) << bad;
-    EXPECT_EQ(refused.call.error().text, not_a_call) << bad;
+  const std::string not_json = "Invalid request: the line is not valid JSON";
+  const std::string not_utf8 = "Invalid request: the line is not valid UTF-8";
+  // The id comes back wherever it can be read, so the caller can match the answer.
+  const std::vector<std::tuple<std::string, std::string, Json>> cases{
+      {"", not_json, nullptr},
+      {"not json", not_json, nullptr},
+      {R"({"id":3,"cmd":"get_folders",)", not_json, 3},
+      {R"({"cmd":"x","id":[1], ])", not_json, nullptr},
+      {"{\"id\":\"a\",\"cmd\":\"search_files\",\"args\":{\"query\":\"\xff\"}}", not_utf8, "a"},
+      {"{\"cmd\":\"\xc3\",\"id\":4}", not_utf8, nullptr},
+      {"[]", not_a_call, nullptr},
+      {R"({"args":{}})", not_a_call, nullptr},
+      {R"({"id":"x","cmd":1})", not_a_call, "x"},
+      {R"({"cmd":null})", not_a_call, nullptr},
+  };
+  for (const auto& [line, why, id] : cases) {
+    Request refused = read_request(line);
+    ASSERT_FALSE(refused.call) << line;
+    EXPECT_EQ(refused.call.error().text, why) << line;
+    EXPECT_EQ(refused.id, id) << line;
   }
-  // The id of a request that is no call still comes back, so the caller can match the answer.
-  EXPECT_EQ(read_request(R"({"id":"x","cmd":1})").id, Json("x"));
 }
 
 TEST(Wire, RefusesNestingDeeperThanTheLimitBeforeBuildingIt) {
@@ -38,6 +54,7 @@ TEST(Wire, RefusesNestingDeeperThanTheLimitBeforeBuildingIt) {
   Request deep = read_request(nested(kMaxRequestDepth));
   ASSERT_FALSE(deep.call);
   EXPECT_EQ(deep.call.error().text, "Invalid request: nested deeper than 256 levels");
+  EXPECT_EQ(deep.id, Json(1)) << "the id came before the nesting";
   // Brackets inside strings are text, not nesting.
   const std::string in_text = R"({"cmd":"x","args":{"q":")" + std::string(100000, '[') + R"(\""}})";
   EXPECT_TRUE(read_request(in_text).call);

@@ -15,6 +15,7 @@
 #include "database/connection.h"
 #include "database/data_folder.h"
 #include "database/thumbnails.h"
+#include "database/transaction.h"
 
 namespace shelvora {
 
@@ -49,16 +50,22 @@ void make_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumb
     }
     jpeg = encode_thumbnail_jpeg(*scaled);
   }
-  // A reset since the work list was read may have given this id, and so this
-  // thumbnail's file name, to another file: then nothing is written. (When the
-  // catalogue cannot answer, the updates below, which match the path, decide.)
-  if (const Result<bool> holds = thumbnail_row_holds(db, entry); holds && !*holds) return;
+  // The file is written and recorded under the catalogue's write lock, so a reset
+  // (in this process or another) comes wholly before, and the row is gone or its id
+  // given to another file: nothing is written; or wholly after, and finds the
+  // thumbnail recorded. When the lock or the row cannot be had, the row stays
+  // pending for a later run.
+  auto locked = Transaction::begin(db, Transaction::Kind::immediate);
+  if (!locked) return;
+  if (const Result<bool> holds = thumbnail_row_holds(db, entry); !holds || !*holds) return;
   const Status written = jpeg ? write_thumbnail_file(target, *jpeg) : Status(std::unexpected(jpeg.error()));
   if (written) {
     static_cast<void>(set_thumbnail_path(db, entry, utf8_text_lossy(target.native())));
+    static_cast<void>(locked->commit());
     return;
   }
   static_cast<void>(mark_thumbnail_failed(db, entry));
+  static_cast<void>(locked->commit());
   static_cast<void>(emit_progress(sink, "Thumbnail failed: " + entry.path));
   const std::string line = "Thumbnail save failed: " + written.error().text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
