@@ -76,3 +76,9 @@ add_custom_command(TARGET shelvora POST_BUILD
 
 include(${PROJECT_SOURCE_DIR}/packaging/windows/installer.cmake)
 
+# The wine tests of the window and the installer. ctest takes tests only from
+# folders below one that enabled testing; the top folder does so after this one,
+# so they join it at its end.
+if(SHELVORA_BUILD_TESTS)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL include ${PROJECT_SOURCE_DIR}/tests/windows/windows_tests.cmake)
+endif()
