@@ -1,6 +1,8 @@
 #include "database/file_search_index.h"
 
 #include <algorithm>
+#include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "database/like_pattern.h"
@@ -21,60 +23,107 @@ bool path_under(std::string_view path, std::string_view folder) {
   return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
 }
 
-// For a path "<directory>/<name>" with a non-empty name holding no '/': the rule above
-// holds for the path exactly when it holds here (the path itself aside).
-bool directory_under(std::string_view directory, std::string_view folder) {
-  return directory == folder ||
-         (directory.size() > folder.size() && directory.starts_with(folder) && directory[folder.size()] == '/');
+std::size_t heap_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
+template <class T>
+std::size_t heap_bytes(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
 }
 
-std::size_t heap_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
+// Where the component that starts at start ends: the next '/' or the text's end.
+std::size_t component_end(std::string_view text, std::size_t start) {
+  const std::size_t slash = text.find('/', start);
+  return slash == std::string_view::npos ? text.size() : slash;
+}
 
 }  // namespace
 
 // ---- building ----
 
 struct FileSearchIndex::Builder::Pending {
+  // Rows, in the order they came.
   std::vector<std::int64_t> ids, modified;
-  std::vector<std::uint32_t> folder, extension, name_start;
+  std::vector<std::uint32_t> folder, name_start;
+  std::vector<std::uint16_t> extension;
   std::string names;
   std::vector<Whole> whole;
-  std::unordered_map<std::string, std::uint32_t> folder_ids, extension_ids;
-  std::string last_folder;
-  std::uint32_t last_folder_id = 0;
-  bool has_last_folder = false;
+  std::unordered_map<std::string, std::uint16_t> extension_ids;
+  std::vector<std::int64_t> set_aside;
 
-  std::uint32_t folder_id(std::string_view directory) {
-    // A scan writes a folder's files one after another, so the last folder mostly repeats.
-    if (has_last_folder && directory == last_folder) return last_folder_id;
-    auto [it, added] = folder_ids.try_emplace(std::string(directory), static_cast<std::uint32_t>(folder_ids.size()));
-    last_folder = directory;
-    last_folder_id = it->second;
-    has_last_folder = true;
+  // Folders, in the order they were met.
+  std::vector<std::uint32_t> parent, component_start;
+  std::string components;
+  std::unordered_map<std::string, std::uint32_t> children;  // parent + 1 (4 bytes) and component -> folder
+  std::string key;
+  // The last directory taken in, with the end of each of its components and that
+  // component's folder: a scan writes a folder's files and its subfolders one after
+  // another, so most directories share all or most of the last one.
+  std::string last;
+  std::vector<std::pair<std::size_t, std::uint32_t>> last_chain;
+
+  std::uint32_t child(std::uint32_t parent1, std::string_view name) {
+    key.assign(reinterpret_cast<const char*>(&parent1), sizeof parent1);
+    key.append(name);
+    auto [it, added] = children.try_emplace(key, static_cast<std::uint32_t>(parent.size()));
+    if (added) {
+      parent.push_back(parent1);
+      component_start.push_back(static_cast<std::uint32_t>(components.size()));
+      components.append(name);
+      components.push_back('/');
+    }
     return it->second;
   }
-  std::uint32_t extension_id(std::optional<std::string_view> text) {
+
+  std::uint32_t folder_id(std::string_view directory) {
+    if (!last_chain.empty() && directory == last) return last_chain.back().second;
+    const std::size_t common = static_cast<std::size_t>(
+        std::mismatch(directory.begin(), directory.end(), last.begin(), last.end()).first - directory.begin());
+    std::size_t level = 0;
+    for (std::size_t start = 0;; start = last_chain[level++].first + 1) {
+      const std::size_t end = component_end(directory, start);
+      // The same component at the same place ends the same folder as last time.
+      if (level >= last_chain.size() || last_chain[level].first != end || end > common) {
+        last_chain.resize(level);
+        const std::uint32_t parent1 = level == 0 ? 0 : last_chain[level - 1].second + 1;
+        last_chain.emplace_back(end, child(parent1, directory.substr(start, end - start)));
+      }
+      if (end == directory.size()) break;
+    }
+    last_chain.resize(level + 1);
+    last.assign(directory);
+    return last_chain.back().second;
+  }
+
+  // Extension ids are 16 bits: a row with yet another extension is set aside.
+  std::optional<std::uint16_t> extension_id(std::optional<std::string_view> text) {
     if (!text) return kNoExtension;
-    auto [it, added] =
-        extension_ids.try_emplace(std::string(*text), static_cast<std::uint32_t>(extension_ids.size() + 1));
-    return it->second;
+    if (const auto it = extension_ids.find(std::string(*text)); it != extension_ids.end()) return it->second;
+    if (extension_ids.size() + 1 > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
+    const auto id = static_cast<std::uint16_t>(extension_ids.size() + 1);
+    extension_ids.emplace(std::string(*text), id);
+    return id;
   }
 };
 
 FileSearchIndex::Builder::Builder() : pending_(std::make_unique<Pending>()) {}
 FileSearchIndex::Builder::~Builder() = default;
 
+void FileSearchIndex::Builder::set_aside(std::int64_t id) { pending_->set_aside.push_back(id); }
+
 void FileSearchIndex::Builder::add(const IndexedRow& row) {
-  if (refused_) return;
   if (!is_plain_like_text(row.path) || !is_plain_like_text(row.filename) ||
       (row.extension && !is_plain_like_text(*row.extension))) {
-    refused_ = true;
+    set_aside(row.id);
     return;
   }
   Pending& p = *pending_;
+  const auto extension = p.extension_id(row.extension);
+  if (!extension) {
+    set_aside(row.id);
+    return;
+  }
   p.ids.push_back(row.id);
   p.modified.push_back(row.modified_at);
-  p.extension.push_back(p.extension_id(row.extension));
+  p.extension.push_back(*extension);
   p.name_start.push_back(static_cast<std::uint32_t>(p.names.size()));
   const std::string_view name = row.filename;
   const bool name_is_tail = !name.empty() && name.find('/') == std::string_view::npos &&
@@ -92,11 +141,6 @@ void FileSearchIndex::Builder::add(const IndexedRow& row) {
 
 FileSearchIndex FileSearchIndex::Builder::finish() {
   FileSearchIndex index;
-  if (refused_) {
-    index.usable_ = false;
-    pending_ = std::make_unique<Pending>();
-    return index;
-  }
   Pending& p = *pending_;
   const std::size_t n = p.ids.size();
   p.name_start.push_back(static_cast<std::uint32_t>(p.names.size()));
@@ -113,6 +157,7 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
   };
   std::vector<Key> keys(n);
   for (std::uint32_t row = 0; row < n; ++row) keys[row] = Key{p.modified[row], p.ids[row], row};
+  p.modified = {};
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     return a.modified != b.modified ? a.modified > b.modified : a.id < b.id;
   });
@@ -131,135 +176,360 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
   for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].row;
   keys = {};
 
-  index.ids_.reserve(n);
+  // Folders renumbered breadth first, siblings by component: children lists first.
+  const std::size_t folders = p.parent.size();
+  p.component_start.push_back(static_cast<std::uint32_t>(p.components.size()));
+  auto pending_component = [&](std::uint32_t f) {
+    return std::string_view(p.components)
+        .substr(p.component_start[f], p.component_start[f + 1] - p.component_start[f] - 1);
+  };
+  p.children = {};
+  std::vector<std::uint32_t> first(folders + 2, 0);
+  for (std::uint32_t parent1 : p.parent) ++first[parent1 + 1];
+  for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<std::uint32_t> kids(folders);
+  {
+    std::vector<std::uint32_t> cursor(first.begin(), first.end() - 1);
+    for (std::uint32_t f = 0; f < folders; ++f) kids[cursor[p.parent[f]]++] = f;
+  }
+  for (std::size_t parent1 = 0; parent1 <= folders; ++parent1) {
+    std::sort(kids.begin() + first[parent1], kids.begin() + first[parent1 + 1],
+              [&](std::uint32_t a, std::uint32_t b) { return pending_component(a) < pending_component(b); });
+  }
+  std::vector<std::uint32_t> bfs;
+  bfs.reserve(folders);
+  bfs.insert(bfs.end(), kids.begin(), kids.begin() + first[1]);
+  for (std::size_t i = 0; i < bfs.size(); ++i) {
+    const std::uint32_t f = bfs[i];
+    bfs.insert(bfs.end(), kids.begin() + first[f + 1], kids.begin() + first[f + 2]);
+  }
+  kids = {};
+  first = {};
+  std::vector<std::uint32_t> new_id(folders);
+  for (std::uint32_t i = 0; i < folders; ++i) new_id[bfs[i]] = i;
+  index.parent_.reserve(folders);
+  index.component_start_.reserve(folders + 1);
+  index.components_.reserve(p.components.size());
+  for (std::uint32_t f : bfs) {
+    index.parent_.push_back(p.parent[f] == 0 ? 0 : new_id[p.parent[f] - 1] + 1);
+    index.component_start_.push_back(static_cast<std::uint32_t>(index.components_.size()));
+    index.components_.append(pending_component(f));
+    index.components_.push_back('/');
+  }
+  index.component_start_.push_back(static_cast<std::uint32_t>(index.components_.size()));
+  bfs = {};
+
+  // Rows in the search's order.
+  std::int64_t low = 0, high = 0;
+  if (n > 0) {
+    const auto [min, max] = std::minmax_element(p.ids.begin(), p.ids.end());
+    low = *min;
+    high = *max;
+  }
+  const bool narrow = n == 0 || static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) <=
+                                    std::numeric_limits<std::uint32_t>::max();
+  index.id_base_ = low;
+  (narrow ? index.narrow_ids_.reserve(n) : index.wide_ids_.reserve(n));
   index.folder_.reserve(n);
   index.extension_.reserve(n);
   index.name_start_.reserve(n + 1);
   index.names_.reserve(p.names.size());
   for (std::uint32_t row : order) {
-    index.ids_.push_back(p.ids[row]);
+    if (narrow) {
+      index.narrow_ids_.push_back(static_cast<std::uint32_t>(static_cast<std::uint64_t>(p.ids[row]) -
+                                                             static_cast<std::uint64_t>(low)));
+    } else {
+      index.wide_ids_.push_back(p.ids[row]);
+    }
     index.extension_.push_back(p.extension[row]);
     index.name_start_.push_back(static_cast<std::uint32_t>(index.names_.size()));
     if (p.folder[row] & kWhole) {
       index.folder_.push_back(kWhole | static_cast<std::uint32_t>(index.whole_.size()));
       index.whole_.push_back(std::move(p.whole[p.folder[row] & ~kWhole]));
+      index.whole_.back().row = static_cast<std::uint32_t>(index.folder_.size() - 1);
     } else {
-      index.folder_.push_back(p.folder[row]);
+      index.folder_.push_back(new_id[p.folder[row]]);
       index.names_.append(filename(row));
     }
     index.names_.push_back('/');
   }
   index.name_start_.push_back(static_cast<std::uint32_t>(index.names_.size()));
-  index.folders_.resize(p.folder_ids.size());
-  for (auto& [text, id] : p.folder_ids) index.folders_[id] = text;
   index.extensions_.resize(p.extension_ids.size() + 1);
   for (auto& [text, id] : p.extension_ids) index.extensions_[id] = text;
+  std::sort(p.set_aside.begin(), p.set_aside.end());
+  index.set_aside_ = std::move(p.set_aside);
   pending_ = std::make_unique<Pending>();
   return index;
+}
+
+// ---- the folder filter ----
+
+std::optional<std::uint32_t> FileSearchIndex::folder_of(std::string_view text) const {
+  std::uint32_t parent1 = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = component_end(text, start);
+    const std::string_view wanted = text.substr(start, end - start);
+    const auto [lo, hi] = std::equal_range(parent_.begin(), parent_.end(), parent1);
+    auto first = static_cast<std::uint32_t>(lo - parent_.begin());
+    auto count = static_cast<std::uint32_t>(hi - lo);
+    while (count > 0) {  // siblings are ordered by component
+      const std::uint32_t half = count / 2;
+      if (component(first + half) < wanted) {
+        first += half + 1;
+        count -= half + 1;
+      } else {
+        count = half;
+      }
+    }
+    if (first == static_cast<std::uint32_t>(hi - parent_.begin()) || component(first) != wanted) return std::nullopt;
+    if (end == text.size()) return first;
+    parent1 = first + 1;
+    start = end + 1;
+  }
+}
+
+FileSearchIndex::FolderFilter FileSearchIndex::filter(const std::vector<std::string>& folders) const {
+  FolderFilter f;
+  if (folders.empty()) return f;
+  f.all_ = false;
+  f.state_.assign(folder_count(), FolderFilter::kOut);
+  for (const std::string& folder : folders) {
+    const std::string_view listed = without_trailing_slashes(folder);
+    f.listed_.emplace_back(listed);
+    if (const auto node = folder_of(listed)) f.state_[*node] = FolderFilter::kIn;
+    // A listed path may name a file itself: that one file is under it.
+    const std::size_t slash = listed.rfind('/');
+    if (slash == std::string_view::npos || slash + 1 == listed.size()) continue;
+    if (const auto directory = folder_of(listed.substr(0, slash))) {
+      if (f.state_[*directory] == FolderFilter::kOut) f.state_[*directory] = FolderFilter::kNamedFile;
+      f.named_files_.emplace_back(*directory, std::string(listed.substr(slash + 1)));
+    }
+  }
+  for (std::size_t i = 0; i < f.state_.size(); ++i) {
+    if (f.state_[i] != FolderFilter::kIn && parent_[i] != 0 && f.state_[parent_[i] - 1] == FolderFilter::kIn) {
+      f.state_[i] = FolderFilter::kIn;
+    }
+  }
+  return f;
 }
 
 // ---- searching ----
 
 bool FileSearchIndex::serves(std::string_view prepared_query) { return is_plain_like_text(prepared_query); }
 
-std::vector<std::uint8_t> FileSearchIndex::folders_under(const std::vector<std::string>& listed) const {
-  std::vector<std::uint8_t> under(folders_.size(), listed.empty() ? 1 : 0);
-  for (const std::string& folder : listed) {
-    const std::string_view f = without_trailing_slashes(folder);
-    for (std::size_t i = 0; i < folders_.size(); ++i) {
-      if (!under[i] && directory_under(folders_[i], f)) under[i] = 1;
-    }
+void FileSearchIndex::append_folder_path(std::uint32_t folder, std::string& out) const {
+  const std::size_t from = out.size();
+  std::size_t length = component(folder).size();
+  for (std::uint32_t f = folder; parent_[f] != 0; f = parent_[f] - 1) length += 1 + component(parent_[f] - 1).size();
+  out.resize(from + length);
+  // Filled from the end, the folder's own component last.
+  std::size_t at = from + length;
+  for (std::uint32_t f = folder;; f = parent_[f] - 1) {
+    const std::string_view c = component(f);
+    at -= c.size();
+    std::copy(c.begin(), c.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    if (parent_[f] == 0) break;
+    out[--at] = '/';
   }
-  return under;
 }
 
-bool FileSearchIndex::whole_row_under(const Whole& row, const std::vector<std::string>& listed) const {
-  if (listed.empty()) return true;
-  return std::any_of(listed.begin(), listed.end(),
-                     [&](const std::string& f) { return path_under(row.path, without_trailing_slashes(f)); });
+bool FileSearchIndex::admitted(const FolderFilter& filter, std::size_t row) const {
+  if (filter.all_) return true;
+  const std::uint32_t folder = folder_[row];
+  if (folder & kWhole) {
+    const std::string& path = whole_[folder & ~kWhole].path;
+    return std::any_of(filter.listed_.begin(), filter.listed_.end(),
+                       [&](const std::string& f) { return path_under(path, f); });
+  }
+  const std::uint8_t state = filter.state_[folder];
+  if (state != FolderFilter::kNamedFile) return state == FolderFilter::kIn;
+  return std::any_of(filter.named_files_.begin(), filter.named_files_.end(),
+                     [&](const auto& file) { return file.first == folder && file.second == name(row); });
 }
 
 template <class RowMatches>
-std::vector<std::int64_t> FileSearchIndex::walk(const std::vector<std::string>& listed, std::size_t limit,
+std::vector<std::int64_t> FileSearchIndex::walk(const FolderFilter& filter, std::size_t limit,
                                                 RowMatches row_matches) const {
-  const std::vector<std::uint8_t> under = folders_under(listed);
-  // A listed folder may name a file itself: that one file is under it.
-  std::vector<std::pair<std::uint32_t, std::string_view>> named_files;
-  for (const std::string& folder : listed) {
-    const std::string_view f = without_trailing_slashes(folder);
-    const std::size_t slash = f.rfind('/');
-    if (slash == std::string_view::npos || slash + 1 == f.size()) continue;
-    const auto it = std::find(folders_.begin(), folders_.end(), f.substr(0, slash));
-    if (it != folders_.end())
-      named_files.emplace_back(static_cast<std::uint32_t>(it - folders_.begin()), f.substr(slash + 1));
-  }
   std::vector<std::int64_t> hits;
-  for (std::size_t row = 0; row < ids_.size() && hits.size() < limit; ++row) {
-    const std::uint32_t folder = folder_[row];
-    if (folder & kWhole) {
-      if (!whole_row_under(whole_[folder & ~kWhole], listed)) continue;
-    } else if (!under[folder]) {
-      const bool named = std::any_of(named_files.begin(), named_files.end(), [&](const auto& file) {
-        return file.first == folder && file.second == name(row);
-      });
-      if (!named) continue;
-    }
-    if (row_matches(row)) hits.push_back(ids_[row]);
+  const std::size_t n = row_count();
+  for (std::size_t row = 0; row < n && hits.size() < limit; ++row) {
+    if (admitted(filter, row) && row_matches(row)) hits.push_back(id(row));
   }
   return hits;
 }
 
-std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
-                                                const std::vector<std::string>& folders, std::size_t limit) const {
-  if (prepared_query.empty()) return walk(folders, limit, [](std::size_t) { return true; });
+std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query, const FolderFilter& filter,
+                                                std::size_t limit) const {
+  if (prepared_query.empty()) return walk(filter, limit, [](std::size_t) { return true; });
   const std::string pattern = "%" + std::string(prepared_query) + "%";
-  auto whole_matches = [&](const Whole& row, std::uint32_t extension) {
-    return like_matches(pattern, row.path) || like_matches(pattern, row.filename) ||
-           (extension != kNoExtension && like_matches(pattern, extensions_[extension]));
+  auto whole_matches = [&](const Whole& row) {
+    return like_matches(pattern, row.path) || like_matches(pattern, row.filename);
   };
   std::vector<std::uint8_t> extension_hit(extensions_.size(), 0);
   for (std::size_t e = 1; e < extensions_.size(); ++e) extension_hit[e] = like_matches(pattern, extensions_[e]);
 
-  const bool plain_fragment = prepared_query.find_first_of("%_/") == std::string_view::npos;
-  if (!plain_fragment) {
-    // Wildcards, or a '/' that can join a folder to a name: each path is put together
-    // and matched whole.
+  if (prepared_query.find_first_of("%_") != std::string_view::npos) {
+    // Wildcards: each path is put together (its folder's part once per run of rows in
+    // that folder) and matched whole.
     std::string path;
-    return walk(folders, limit, [&](std::size_t row) {
+    std::uint32_t path_folder = kWhole;
+    std::size_t folder_length = 0;
+    return walk(filter, limit, [&](std::size_t row) {
       const std::uint32_t folder = folder_[row];
       if (extension_hit[extension_[row]]) return true;
-      if (folder & kWhole) return whole_matches(whole_[folder & ~kWhole], extension_[row]);
-      path.assign(folders_[folder]);
-      path.push_back('/');
+      if (folder & kWhole) return whole_matches(whole_[folder & ~kWhole]);
+      if (folder != path_folder) {
+        path.clear();
+        append_folder_path(folder, path);
+        path.push_back('/');
+        folder_length = path.size();
+        path_folder = folder;
+      }
+      path.resize(folder_length);
       path.append(name(row));
       return like_matches(pattern, path);
     });
   }
+  if (prepared_query.find('/') != std::string_view::npos) return find_across_folders(prepared_query, filter, limit);
 
-  // A fragment without '/' lies in a path's folder or in its name, never across the
-  // '/' between them; the name is the file name, so the name test covers it too.
+  // A fragment without '/' lies in one component of a path's folder or in its name,
+  // never across a '/'; the name is the file name, so the name test covers it too.
   const FragmentFinder finder(prepared_query);
-  std::vector<std::uint8_t> folder_hit(folders_.size());
-  for (std::size_t f = 0; f < folders_.size(); ++f) folder_hit[f] = finder.occurs_in(folders_[f]);
-  // Names are searched in one run over names_, which holds them in row order with
-  // a '/' after each, so no hit spans two names.
+  // Components are searched in one run over components_; a folder is hit when its
+  // own component or its parent is.
+  std::vector<std::uint8_t> folder_hit(folder_count(), 0);
+  for (std::size_t at = finder.find(components_, 0); at != std::string_view::npos;) {
+    const auto f = static_cast<std::size_t>(
+        std::upper_bound(component_start_.begin(), component_start_.end(), static_cast<std::uint32_t>(at)) -
+        component_start_.begin() - 1);
+    folder_hit[f] = 1;
+    at = finder.find(components_, component_start_[f + 1]);
+  }
+  bool any_folder_hit = false;
+  for (std::size_t f = 0; f < folder_hit.size(); ++f) {
+    if (!folder_hit[f] && parent_[f] != 0 && folder_hit[parent_[f] - 1]) folder_hit[f] = 1;
+    any_folder_hit = any_folder_hit || folder_hit[f];
+  }
+  const bool any_extension_hit = std::find(extension_hit.begin(), extension_hit.end(), 1) != extension_hit.end();
+  if (!any_folder_hit && !any_extension_hit) {
+    // Only names can hold it (and the few rows kept whole): from one hit in names_ to
+    // the next, the rows between skipped.
+    std::vector<std::int64_t> hits;
+    auto whole = whole_.begin();
+    auto take_whole_rows_before = [&](std::size_t row) {
+      for (; whole != whole_.end() && whole->row < row && hits.size() < limit; ++whole) {
+        if (admitted(filter, whole->row) && whole_matches(*whole)) hits.push_back(id(whole->row));
+      }
+    };
+    for (std::size_t at = finder.find(names_, 0); at != std::string_view::npos && hits.size() < limit;) {
+      const auto row = static_cast<std::size_t>(
+          std::upper_bound(name_start_.begin(), name_start_.end(), static_cast<std::uint32_t>(at)) -
+          name_start_.begin() - 1);
+      take_whole_rows_before(row);
+      if (hits.size() < limit && admitted(filter, row)) hits.push_back(id(row));
+      at = finder.find(names_, name_start_[row + 1]);
+    }
+    take_whole_rows_before(row_count());
+    return hits;
+  }
+  // Names likewise in one run over names_, which holds them in row order with a '/'
+  // after each, so no hit spans two names.
   std::size_t next_in_names = finder.find(names_, 0);
-  return walk(folders, limit, [&](std::size_t row) {
+  return walk(filter, limit, [&](std::size_t row) {
     const std::uint32_t folder = folder_[row];
     if (extension_hit[extension_[row]]) return true;
-    if (folder & kWhole) return whole_matches(whole_[folder & ~kWhole], extension_[row]);
+    if (folder & kWhole) return whole_matches(whole_[folder & ~kWhole]);
     if (folder_hit[folder]) return true;
     if (next_in_names < name_start_[row]) next_in_names = finder.find(names_, name_start_[row]);
     return next_in_names < name_start_[row + 1];
   });
 }
 
+namespace {
+
+// Finds a fragment in a text read piece by piece, ASCII letters in either case, as
+// LIKE '%fragment%' does: the state is the length of the longest start of the
+// fragment that the text read so far ends with.
+class FragmentAutomaton {
+ public:
+  explicit FragmentAutomaton(std::string_view fragment) : fragment_(fragment), back_(fragment.size() + 1, 0) {
+    for (std::size_t i = 1, k = 0; i < fragment.size(); ++i) {
+      while (k > 0 && fragment[i] != fragment[k]) k = back_[k];
+      if (fragment[i] == fragment[k]) ++k;
+      back_[i + 1] = k;
+    }
+  }
+  std::size_t size() const { return fragment_.size(); }
+  // The state after reading c in state; size() when the fragment ends at c.
+  std::uint32_t step(std::uint32_t state, char c) const {
+    const char b = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+    if (state == fragment_.size()) state = back_[state];
+    while (state > 0 && fragment_[state] != b) state = back_[state];
+    return fragment_[state] == b ? state + 1 : 0;
+  }
+
+ private:
+  std::string_view fragment_;
+  std::vector<std::uint32_t> back_;
+};
+
+bool starts_with_folded(std::string_view text, std::string_view lower_prefix) {
+  if (text.size() < lower_prefix.size()) return false;
+  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 0x20) : text[i];
+    if (c != lower_prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> FileSearchIndex::find_across_folders(std::string_view fragment, const FolderFilter& filter,
+                                                               std::size_t limit) const {
+  // A fragment with a '/' and no wildcard. The folders' texts are read once, parents
+  // first, each continuing its parent's state. A name holds no '/', so a hit that
+  // reaches into it has the fragment's last '/' on the '/' before the name: the
+  // folder's text ends with what comes before that '/', and the name starts with
+  // what follows it.
+  const FragmentAutomaton automaton(fragment);
+  const std::size_t last_slash = fragment.rfind('/');
+  const std::string_view name_start = fragment.substr(last_slash + 1);
+  std::vector<std::uint32_t> state(folder_count());
+  std::vector<std::uint8_t> folder_hit(folder_count()), ends_right(folder_count());
+  for (std::size_t f = 0; f < folder_count(); ++f) {
+    std::uint32_t s = 0;
+    bool hit = false;
+    if (parent_[f] != 0) {
+      s = automaton.step(state[parent_[f] - 1], '/');
+      hit = folder_hit[parent_[f] - 1] || s == automaton.size();
+    }
+    for (char c : component(f)) {
+      s = automaton.step(s, c);
+      hit = hit || s == automaton.size();
+    }
+    state[f] = s;
+    folder_hit[f] = hit;
+    ends_right[f] = automaton.step(s, '/') == last_slash + 1;
+  }
+  const std::string pattern = "%" + std::string(fragment) + "%";
+  std::vector<std::uint8_t> extension_hit(extensions_.size(), 0);
+  for (std::size_t e = 1; e < extensions_.size(); ++e) extension_hit[e] = like_matches(pattern, extensions_[e]);
+  return walk(filter, limit, [&](std::size_t row) {
+    const std::uint32_t folder = folder_[row];
+    if (extension_hit[extension_[row]]) return true;
+    if (folder & kWhole) {
+      const Whole& w = whole_[folder & ~kWhole];
+      return like_matches(pattern, w.path) || like_matches(pattern, w.filename);
+    }
+    return folder_hit[folder] || (ends_right[folder] && starts_with_folded(name(row), name_start));
+  });
+}
+
 std::size_t FileSearchIndex::memory_bytes() const {
-  std::size_t bytes = ids_.capacity() * sizeof(std::int64_t) + folder_.capacity() * sizeof(std::uint32_t) +
-                      extension_.capacity() * sizeof(std::uint32_t) + name_start_.capacity() * sizeof(std::uint32_t) +
-                      heap_bytes(names_) + folders_.capacity() * sizeof(std::string) +
-                      extensions_.capacity() * sizeof(std::string) + whole_.capacity() * sizeof(Whole);
-  for (const std::string& s : folders_) bytes += heap_bytes(s);
+  std::size_t bytes = heap_bytes(narrow_ids_) + heap_bytes(wide_ids_) + heap_bytes(folder_) + heap_bytes(extension_) +
+                      heap_bytes(name_start_) + heap_bytes(names_) + heap_bytes(whole_) + heap_bytes(extensions_) +
+                      heap_bytes(parent_) + heap_bytes(component_start_) + heap_bytes(components_) +
+                      heap_bytes(set_aside_);
   for (const std::string& s : extensions_) bytes += heap_bytes(s);
   for (const Whole& w : whole_) bytes += heap_bytes(w.path) + heap_bytes(w.filename);
   return bytes;

@@ -4,18 +4,21 @@
 // byte order, then row id, the order SQLite gives rows that tie on both), so that a
 // search walks the rows in that order and stops at the 250th hit.
 //
-// Paths are kept as a folder (shared by every file in it) and the name after the last
-// '/'. Rows whose name is not their path's tail, as another program may write them,
-// keep their texts whole. A catalogue with a value the index cannot compare as SQLite
-// does (a BLOB or a NUL in a text, text that is not UTF-8, a modified_at that is not
-// an integer) is not indexed at all: the statement answers for it.
+// A path is kept as its folder and the name after the last '/'. Folders form a tree
+// of path components, each component stored once in one packed text, so a search
+// looks at every stored byte once whatever the tree's shape. Rows whose name is not
+// their path's tail, as another program may write them, keep their texts whole.
+//
+// A row the index cannot compare as SQLite does (a BLOB, a number or a NUL in a
+// text, text that is not UTF-8 or holds U+FFFE or U+FFFF, a modified_at that is not
+// an integer) is set aside: the index keeps only its id, and the caller has SQLite
+// answer for those rows alone.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace shelvora {
@@ -32,50 +35,88 @@ struct IndexedRow {
 class FileSearchIndex {
  public:
   class Builder;
+  class FolderFilter;
 
-  // False when the catalogue held a row the index cannot answer for.
-  bool usable() const { return usable_; }
-  std::size_t row_count() const { return ids_.size(); }
-  // False for a prepared query the index leaves to the statement: one with a NUL,
-  // U+FFFE or U+FFFF, which SQLite's LIKE reads differently from UTF-8.
+  std::size_t row_count() const { return folder_.size(); }
+  std::size_t folder_count() const { return parent_.size(); }
+  // The ids of the present rows the index set aside, in row id order.
+  const std::vector<std::int64_t>& set_aside() const { return set_aside_; }
+
+  // False for a prepared query the index leaves to SQLite: one with a NUL, U+FFFE or
+  // U+FFFF, which SQLite's LIKE reads differently from UTF-8.
   static bool serves(std::string_view prepared_query);
 
-  // The ids of up to limit present rows under the folders (all rows when the list is
-  // empty) whose path, name or extension matches '%' + prepared_query + '%', in the
-  // search's order. Folders are compared as the statement does: a path equal to the
-  // folder or continuing it after a '/', byte for byte, trailing slashes ignored.
-  std::vector<std::int64_t> find(std::string_view prepared_query, const std::vector<std::string>& folders,
+  // Which folders lie under a folder list, worked out once for the list. Folders are
+  // compared as the statement does: a path equal to the folder or continuing it after
+  // a '/', byte for byte, trailing slashes ignored; an empty list admits every row.
+  FolderFilter filter(const std::vector<std::string>& folders) const;
+
+  // The ids of up to limit rows admitted by the filter whose path, name or extension
+  // matches '%' + prepared_query + '%', in the search's order. Set-aside rows are not
+  // among them.
+  std::vector<std::int64_t> find(std::string_view prepared_query, const FolderFilter& filter,
                                  std::size_t limit) const;
 
   // Heap bytes held, counted from the containers' capacities.
   std::size_t memory_bytes() const;
 
  private:
+  static constexpr std::uint32_t kWhole = 0x80000000u;  // folder_ flag: index into whole_
+  static constexpr std::uint16_t kNoExtension = 0;
   struct Whole {  // a row whose name is not its path's tail
     std::string path;
     std::string filename;
+    std::uint32_t row = 0;  // its place in the search's order
   };
-  static constexpr std::uint32_t kWhole = 0x80000000u;  // folder_ flag: index into whole_
-  static constexpr std::uint32_t kNoExtension = 0;
 
+  std::int64_t id(std::size_t row) const { return wide_ids_.empty() ? id_base_ + narrow_ids_[row] : wide_ids_[row]; }
   std::string_view name(std::size_t row) const {
     return std::string_view(names_).substr(name_start_[row], name_start_[row + 1] - name_start_[row] - 1);
   }
-  std::vector<std::uint8_t> folders_under(const std::vector<std::string>& listed) const;
-  bool whole_row_under(const Whole& row, const std::vector<std::string>& listed) const;
+  std::string_view component(std::size_t folder) const {
+    return std::string_view(components_).substr(component_start_[folder],
+                                                component_start_[folder + 1] - component_start_[folder] - 1);
+  }
+  // The folder whose path is text, if the tree holds it.
+  std::optional<std::uint32_t> folder_of(std::string_view text) const;
+  void append_folder_path(std::uint32_t folder, std::string& out) const;
+  bool admitted(const FolderFilter& filter, std::size_t row) const;
+  std::vector<std::int64_t> find_across_folders(std::string_view fragment, const FolderFilter& filter,
+                                                std::size_t limit) const;
   template <class RowMatches>
-  std::vector<std::int64_t> walk(const std::vector<std::string>& listed, std::size_t limit,
-                                 RowMatches row_matches) const;
+  std::vector<std::int64_t> walk(const FolderFilter& filter, std::size_t limit, RowMatches row_matches) const;
 
-  bool usable_ = true;
-  std::vector<std::int64_t> ids_;          // per row, in the search's order
-  std::vector<std::uint32_t> folder_;      // per row: index into folders_, or kWhole | index into whole_
-  std::vector<std::uint32_t> extension_;   // per row: index into extensions_, kNoExtension for NULL
-  std::vector<std::uint32_t> name_start_;  // per row and one more: where its name starts in names_
+  // Rows, in the search's order.
+  std::int64_t id_base_ = 0;
+  std::vector<std::uint32_t> narrow_ids_;  // id - id_base_, while every id fits
+  std::vector<std::int64_t> wide_ids_;     // else the ids themselves
+  std::vector<std::uint32_t> folder_;      // index into the folders, or kWhole | index into whole_
+  std::vector<std::uint16_t> extension_;   // index into extensions_, kNoExtension for NULL
+  std::vector<std::uint32_t> name_start_;  // and one more: where each name starts in names_
   std::string names_;                      // every row's name followed by '/' (empty for whole rows)
-  std::vector<std::string> folders_;       // a path without its last '/' and name
-  std::vector<std::string> extensions_;    // [0] stands for NULL
   std::vector<Whole> whole_;
+  std::vector<std::string> extensions_;  // [0] stands for NULL
+
+  // Folders, breadth first, each folder's children together and ordered by
+  // component, so a parent comes before its children and parent_ never decreases.
+  std::vector<std::uint32_t> parent_;           // parent + 1; 0 for a folder at the top
+  std::vector<std::uint32_t> component_start_;  // and one more: where each component starts
+  std::string components_;                      // every folder's last component followed by '/'
+
+  std::vector<std::int64_t> set_aside_;
+};
+
+class FileSearchIndex::FolderFilter {
+ public:
+  bool admits_all() const { return all_; }
+
+ private:
+  friend class FileSearchIndex;
+  enum : std::uint8_t { kOut = 0, kIn = 1, kNamedFile = 2 };
+  bool all_ = true;
+  std::vector<std::uint8_t> state_;  // per folder
+  std::vector<std::pair<std::uint32_t, std::string>> named_files_;  // a listed path naming a file
+  std::vector<std::string> listed_;                                  // without trailing slashes
 };
 
 class FileSearchIndex::Builder {
@@ -83,14 +124,13 @@ class FileSearchIndex::Builder {
   Builder();
   ~Builder();
   void add(const IndexedRow& row);
-  // A row the index cannot answer for: the index built will not be usable.
-  void refuse() { refused_ = true; }
+  // A present row the index leaves to SQLite.
+  void set_aside(std::int64_t id);
   FileSearchIndex finish();
 
  private:
   struct Pending;
   std::unique_ptr<Pending> pending_;
-  bool refused_ = false;
 };
 
 }  // namespace shelvora

@@ -72,7 +72,45 @@ bool row_is_unchanged(sqlite3_stmt* row, const FileEntryView& entry) {
 struct StoredRows {
   std::vector<IndexingPass::Stored> by_entry;
   std::vector<std::int64_t> unwalked_ids;  // present rows whose path no entry has, by id
+  bool table_empty = true;
 };
+
+// The indexes of files that the table can do without while it is filled: all but
+// the one behind UNIQUE(path), which the inserts need. Their texts, as stored.
+constexpr std::string_view kSecondaryIndexes = R"(
+        SELECT name, sql
+        FROM sqlite_master
+        WHERE type = 'index'
+          AND tbl_name = 'files'
+          AND sql IS NOT NULL
+        ORDER BY rowid
+        )";
+
+struct NamedIndex {
+  std::string name;
+  std::string sql;
+};
+
+// Drops the secondary indexes of files, inside the caller's transaction; gives the
+// statements that make them again, byte for byte the texts they were made with.
+Result<std::vector<std::string>> drop_secondary_indexes(CatalogueConnection& db) {
+  auto indexes = query_all<NamedIndex>(db, kSecondaryIndexes, {}, [](const Statement& row) -> Result<NamedIndex> {
+    auto name = row.read_text(0);
+    if (!name) return std::unexpected(name.error());
+    auto sql = row.read_text(1);
+    if (!sql) return std::unexpected(sql.error());
+    return NamedIndex{*name, *sql};
+  });
+  if (!indexes) return std::unexpected(indexes.error());
+  std::vector<std::string> remake;
+  for (const NamedIndex& index : *indexes) {
+    std::string drop = "DROP INDEX \"";
+    for (const char c : index.name) drop += c == '"' ? std::string("\"\"") : std::string(1, c);
+    if (auto dropped = execute_statement(db, drop + "\""); !dropped) return std::unexpected(dropped.error());
+    remake.push_back(index.sql);
+  }
+  return remake;
+}
 
 // Sorts the entries by what the catalogue holds for their path, from one read of
 // every row looked up by path. Paths match byte for byte, as the UNIQUE index on path
@@ -89,6 +127,7 @@ Result<StoredRows> find_stored(CatalogueConnection& db, const FileList& entries)
     if (!*row) break;
     // The walk gives each path once, as it is stored.
     if (!walked) walked.emplace(entries);
+    stored.table_empty = false;
     sqlite3_stmt* raw = rows->raw();
     std::optional<std::size_t> hit;
     if (sqlite3_column_type(raw, 0) == SQLITE_TEXT) {
@@ -138,18 +177,29 @@ Status FileUpserter::upsert(const FileEntryView& entry) { return run_upsert(upse
 // wait allows: a pass that had read first could not turn into a writer while another
 // connection writes (SQLite then answers "database is locked" at once, without
 // waiting, as two such readers would otherwise wait on each other forever).
+//
+// Into an empty table, the secondary indexes are dropped for the pass and made again
+// before its commit, in the same transaction: building an index from the finished
+// table sorts its keys once, where inserting row after row into it writes all over
+// its pages. A crash or a rollback leaves the old schema, indexes and all.
 Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const FileList& entries) {
   auto transaction = Transaction::begin(db, Transaction::Kind::immediate);
   if (!transaction) return std::unexpected(transaction.error());
   auto stored = find_stored(db, entries);
   if (!stored) return std::unexpected(stored.error());
   (void)execute_statement(db, "PRAGMA cache_size = -65536");
+  std::vector<std::string> deferred_indexes;
+  if (stored->table_empty && !entries.empty()) {
+    auto dropped = drop_secondary_indexes(db);
+    if (!dropped) return std::unexpected(dropped.error());
+    deferred_indexes = std::move(*dropped);
+  }
   auto upserter = FileUpserter::prepare(db);
   if (!upserter) return std::unexpected(upserter.error());
   auto insert = Statement::prepare(db, kInsertFile, /*persistent=*/true);
   if (!insert) return std::unexpected(insert.error());
   return IndexingPass(db, std::move(*transaction), std::move(*upserter), std::move(*insert), entries,
-                      std::move(stored->by_entry), std::move(stored->unwalked_ids));
+                      std::move(stored->by_entry), std::move(stored->unwalked_ids), std::move(deferred_indexes));
 }
 
 // A path absent from the pass's read of the catalogue stays absent until the pass
@@ -165,6 +215,10 @@ Status IndexingPass::index(std::size_t i) {
 }
 
 Status IndexingPass::commit() {
+  for (const std::string& index : deferred_indexes_) {
+    if (auto made = execute_statement(*db_, index); !made) return made;
+  }
+  deferred_indexes_.clear();
   if (auto committed = transaction_.commit(); !committed) return committed;
   // Without the version the sweep could not tell whether the catalogue is still this.
   if (auto version = data_version(*db_)) sweep_candidates_ = SweepCandidates{*version, std::move(unwalked_ids_)};

@@ -35,8 +35,9 @@ struct SweepCandidates {
 };
 
 // The scan's indexing pass over the walked entries: one transaction that holds the
-// write lock from its start, under a larger page cache. Whatever ends the pass before commit() rolls it back. The
-// entries must outlive the pass.
+// write lock from its start, under a larger page cache. Into an empty catalogue the
+// secondary indexes of files are made after the rows, before the commit. Whatever
+// ends the pass before commit() rolls it back. The entries must outlive the pass.
 class IndexingPass {
  public:
   // What the catalogue holds for an entry's path when the pass begins.
@@ -54,14 +55,16 @@ class IndexingPass {
 
  private:
   IndexingPass(CatalogueConnection& db, Transaction transaction, FileUpserter upserter, Statement insert,
-               const FileList& entries, std::vector<Stored> stored, std::vector<std::int64_t> unwalked_ids)
+               const FileList& entries, std::vector<Stored> stored, std::vector<std::int64_t> unwalked_ids,
+               std::vector<std::string> deferred_indexes)
       : upserter_(std::move(upserter)),
         insert_(std::move(insert)),
         transaction_(std::move(transaction)),
         db_(&db),
         entries_(&entries),
         stored_(std::move(stored)),
-        unwalked_ids_(std::move(unwalked_ids)) {}
+        unwalked_ids_(std::move(unwalked_ids)),
+        deferred_indexes_(std::move(deferred_indexes)) {}
   // Members go in reverse order: the transaction ends (a rollback unless committed)
   // while the statements, reset after every run, are still prepared; they go last.
   FileUpserter upserter_;
@@ -71,6 +74,7 @@ class IndexingPass {
   const FileList* entries_;
   std::vector<Stored> stored_;              // by entry index
   std::vector<std::int64_t> unwalked_ids_;  // present rows whose path was not walked
+  std::vector<std::string> deferred_indexes_;  // dropped for the pass: made again at commit()
   std::optional<SweepCandidates> sweep_candidates_;
 };
 

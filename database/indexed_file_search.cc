@@ -1,5 +1,6 @@
 #include "database/indexed_file_search.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "base/unicode_text.h"
+#include "database/commit_count.h"
 #include "database/file_search_index.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
@@ -26,36 +28,84 @@ constexpr std::string_view kPresentRows = R"(
         WHERE deleted = 0
         )";
 
-// The index's own connection to one catalogue file, kept open so that SQLite's
-// data version tells whether anyone committed since the index was built.
-struct Reader {
-  CatalogueConnection db;
-  std::string path;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::optional<std::int64_t> built_at;  // data version the index reflects
-  FileSearchIndex index;
-  FileSearchIndexFigures figures;
-  // A thread builds the next index on db: until it ends nothing else touches db or
-  // index, and the statement answers in the index's place.
-  bool building = false;
-};
-
 // The statement answers while a catalogue file at least this large is indexed on a
 // thread of its own (about 150,000 files); a smaller one is indexed before answering.
 constexpr std::size_t kBuildAsideFromBytes = 48u << 20;
 
-// Never destroyed: a build may still run on its thread while the process exits.
-std::mutex& reader_mutex = *new std::mutex;
-std::condition_variable& build_ended = *new std::condition_variable;
-std::size_t build_aside_from_bytes = kBuildAsideFromBytes;
-// Never freed while a build runs on it: the thread has no owner to join it.
-Reader* reader = nullptr;
+// More runs of quiet commits than this and the older half is forgotten: at worst
+// the index is then built once more than needed.
+constexpr std::size_t kMostQuietRuns = 4096;
 
-std::optional<struct stat> file_identity(const std::string& path) {
+struct CatalogueFile {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t bytes = 0;
+  bool same(const CatalogueFile& other) const {
+    return path == other.path && device == other.device && inode == other.inode;
+  }
+};
+
+std::optional<CatalogueFile> catalogue_file(CatalogueConnection& db) {
+  const char* name = sqlite3_db_filename(db.get(), "main");
   struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return info;
+  if (!name || !*name || ::stat(name, &info) != 0) return std::nullopt;
+  return CatalogueFile{name, info.st_dev, info.st_ino, info.st_size};
+}
+
+// The index of one catalogue file and what keeps it current.
+struct Held {
+  CatalogueFile file;
+  std::optional<FileSearchIndex> index;
+  std::uint32_t built_at = 0;  // the commit count the index reflects
+  // Runs [from, to) of commit counts whose next commit was one of ours through
+  // commit_beside_file_search.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> quiet;
+  // A thread builds the next index: until it ends, the statement answers in its place.
+  bool building = false;
+  // The folder filter of the last folder list searched, for the index held.
+  std::vector<std::string> filter_folders;
+  std::optional<FileSearchIndex::FolderFilter> filter;
+};
+
+// Never destroyed: a build may still run on its thread while the process exits.
+std::mutex& held_mutex = *new std::mutex;
+std::condition_variable& build_ended = *new std::condition_variable;
+// Under held_mutex, as are the two below. Never freed while a build runs for it.
+Held* held = nullptr;
+std::size_t build_aside_from_bytes = kBuildAsideFromBytes;
+FileSearchIndexFigures figures;
+
+// Searches under way in this process (FileSearchTurn), and the signal of their end.
+std::mutex& turn_mutex = *new std::mutex;
+std::condition_variable& turn_ended = *new std::condition_variable;
+int searches_under_way = 0;  // under turn_mutex
+constexpr auto kLongestWaitForSearches = std::chrono::seconds(1);
+
+// The index for file; a new, empty one when the file is another (a different
+// catalogue, or the file replaced on disk). Nothing while a build for another runs.
+Held* held_for(const CatalogueFile& file) {
+  if (held && held->file.same(file)) return held;
+  if (held && held->building) return nullptr;
+  delete held;
+  held = new Held{file, {}, 0, {}, false, {}, {}};
+  return held;
+}
+
+// True when the index reflects the catalogue at commit count `count`: it was built
+// there, or every commit since was a quiet one of ours.
+bool catch_up(Held& h, std::uint32_t count) {
+  if (!h.index) return false;
+  for (std::uint32_t at = h.built_at; at != count;) {
+    const auto run = std::find_if(h.quiet.begin(), h.quiet.end(),
+                                  [&](const auto& r) { return r.first <= at && at < r.second; });
+    if (run == h.quiet.end()) return false;
+    // A run may reach past the count: its last commit is marked before it is made.
+    at = run->first <= count && count <= run->second ? count : run->second;
+  }
+  h.built_at = count;
+  std::erase_if(h.quiet, [&](const auto& r) { return r.second <= count; });
+  return true;
 }
 
 Result<CatalogueConnection> open_reader(const std::string& path) {
@@ -67,27 +117,6 @@ Result<CatalogueConnection> open_reader(const std::string& path) {
   sqlite3_extended_result_codes(raw, 1);
   if (sqlite3_busy_timeout(raw, 5000) != SQLITE_OK) return std::unexpected(sqlite_error(raw));
   return db;
-}
-
-// The reader for the file db is connected to; a new one when the file is another (a
-// different catalogue, or the file replaced on disk). Nothing while the current one
-// is building for another file.
-Reader* reader_for(CatalogueConnection& db, off_t& file_bytes) {
-  const char* name = sqlite3_db_filename(db.get(), "main");
-  const std::string path = name ? name : "";
-  const auto identity = file_identity(path);
-  if (!identity) return nullptr;
-  file_bytes = identity->st_size;
-  if (reader && reader->path == path && reader->device == identity->st_dev && reader->inode == identity->st_ino) {
-    return reader;
-  }
-  if (reader && reader->building) return nullptr;
-  delete reader;
-  reader = nullptr;
-  auto connection = open_reader(path);
-  if (!connection) return nullptr;
-  reader = new Reader{std::move(*connection), path, identity->st_dev, identity->st_ino, std::nullopt, {}, {}, false};
-  return reader;
 }
 
 std::string_view column_text(sqlite3_stmt* stmt, int index) {
@@ -106,14 +135,15 @@ Result<FileSearchIndex> read_index(CatalogueConnection& db) {
   FileSearchIndex::Builder builder;
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    const std::int64_t id = sqlite3_column_int64(raw, 0);
     const int extension_type = sqlite3_column_type(raw, 3);
     if (sqlite3_column_type(raw, 1) != SQLITE_TEXT || sqlite3_column_type(raw, 2) != SQLITE_TEXT ||
         (extension_type != SQLITE_TEXT && extension_type != SQLITE_NULL) ||
         sqlite3_column_type(raw, 4) != SQLITE_INTEGER) {
-      builder.refuse();
+      builder.set_aside(id);
       continue;
     }
-    builder.add(IndexedRow{sqlite3_column_int64(raw, 0), column_text(raw, 1), column_text(raw, 2),
+    builder.add(IndexedRow{id, column_text(raw, 1), column_text(raw, 2),
                            extension_type == SQLITE_NULL ? std::nullopt : std::optional(column_text(raw, 3)),
                            sqlite3_column_int64(raw, 4)});
   }
@@ -121,48 +151,62 @@ Result<FileSearchIndex> read_index(CatalogueConnection& db) {
   return builder.finish();
 }
 
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Called with held_mutex held.
+void install(Held& h, std::uint32_t count, FileSearchIndex index, double seconds) {
+  h.index = std::move(index);
+  h.built_at = count;
+  h.filter.reset();
+  std::erase_if(h.quiet, [&](const auto& r) { return r.second <= count; });
+  figures.built = true;
+  figures.rows = h.index->row_count();
+  figures.set_aside = h.index->set_aside().size();
+  figures.folders = h.index->folder_count();
+  figures.memory_bytes = h.index->memory_bytes();
+  figures.last_build_seconds = seconds;
+  ++figures.builds;
+}
+
 struct Built {
-  std::int64_t version;
+  std::uint32_t count;
   FileSearchIndex index;
   double seconds;
 };
 
-// One read transaction: the version and the rows it read belong to one committed state.
-Result<Built> build(CatalogueConnection& db) {
+// On a connection of its own, in one read transaction: the count and the rows it
+// read belong to one committed state.
+Result<Built> build_on_own_connection(const CatalogueFile& file) {
   const auto start = std::chrono::steady_clock::now();
-  auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
+  auto db = open_reader(file.path);
+  if (!db) return std::unexpected(db.error());
+  if (const auto opened = catalogue_file(*db); !opened || !opened->same(file)) return fail("catalogue replaced");
+  auto transaction = Transaction::begin(*db, Transaction::Kind::deferred);
   if (!transaction) return std::unexpected(transaction.error());
-  auto version = data_version(db);
-  if (!version) return std::unexpected(version.error());
-  auto index = read_index(db);
+  const auto count = commit_count(*db);
+  if (!count) return fail("no commit count");
+  auto index = read_index(*db);
   if (!index) return std::unexpected(index.error());
   (void)transaction->commit();
-  return Built{*version, std::move(*index),
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+  return Built{*count, std::move(*index), seconds_since(start)};
 }
 
-// Called with reader_mutex held.
-void take(Reader& r, Result<Built> built) {
-  if (!built) {
-    r.built_at.reset();
-    return;
+void build_aside(CatalogueFile file) {
+  Result<Built> built = build_on_own_connection(file);
+  const std::lock_guard lock(held_mutex);
+  if (held && held->file.same(file)) {
+    if (built) install(*held, built->count, std::move(built->index), built->seconds);
+    held->building = false;
   }
-  r.index = std::move(built->index);
-  r.built_at = built->version;
-  r.figures.built = true;
-  r.figures.usable = r.index.usable();
-  r.figures.rows = r.index.row_count();
-  r.figures.memory_bytes = r.index.memory_bytes();
-  r.figures.last_build_seconds = built->seconds;
-  ++r.figures.builds;
+  build_ended.notify_all();
 }
 
-void build_aside(Reader* r) {
-  Result<Built> built = build(r->db);
-  const std::lock_guard lock(reader_mutex);
-  take(*r, std::move(built));
-  r->building = false;
-  build_ended.notify_all();
+// Called with held_mutex held.
+void start_build_aside(Held& h) {
+  h.building = true;
+  std::thread(build_aside, h.file).detach();
 }
 
 Result<std::vector<FileSearchResult>> read_hits(CatalogueConnection& db, const std::vector<std::int64_t>& ids) {
@@ -183,79 +227,179 @@ Result<std::vector<FileSearchResult>> read_hits(CatalogueConnection& db, const s
   return hits;
 }
 
-// The hits from the index, or nothing when the statement is to answer: the index
-// is being built, or the catalogue changed and a large one is now rebuilt aside.
-std::optional<Result<std::vector<FileSearchResult>>> search_in(Reader& r, off_t file_bytes, std::string_view query,
-                                                               const std::vector<std::string>& folders) {
-  if (r.building) return std::nullopt;
-  // One read transaction: the version check and the hits' fields see the same
-  // committed state as the index, or the index is built anew in it.
-  std::optional<Transaction> transaction;
-  if (auto begun = Transaction::begin(r.db, Transaction::Kind::deferred); begun) {
-    transaction.emplace(std::move(*begun));
-  } else {
-    return std::unexpected(begun.error());
-  }
-  auto version = data_version(r.db);
-  if (!version) return std::unexpected(version.error());
-  if (r.built_at != *version) {
-    if (static_cast<std::size_t>(file_bytes) >= build_aside_from_bytes) {
-      transaction.reset();  // the read ends before the connection goes to the thread
-      r.building = true;
-      std::thread(build_aside, &r).detach();
-      return std::nullopt;
+// The index's hits merged with the rows it set aside: SQLite runs the search over
+// just those rows, and its order puts each where the whole statement would.
+Result<std::vector<FileSearchResult>> search_among(CatalogueConnection& db, std::string_view q,
+                                                   const std::vector<std::string>& folders,
+                                                   const std::string& ids_json) {
+  const FileSearchStatement s = build_file_search_among(q, folders, ids_json);
+  return query_all<FileSearchResult>(db, s.sql, std::vector<SqlValue>(s.parameters.begin(), s.parameters.end()),
+                                     read_file_hit);
+}
+
+std::string json_array(const std::vector<std::int64_t>& first, const std::vector<std::int64_t>& second) {
+  std::string out = "[";
+  for (const auto* ids : {&first, &second}) {
+    for (std::int64_t id : *ids) {
+      if (out.size() > 1) out += ',';
+      out += std::to_string(id);
     }
-    const auto start = std::chrono::steady_clock::now();
-    auto index = read_index(r.db);
-    if (!index) {
-      r.built_at.reset();
-      return std::unexpected(index.error());
-    }
-    take(r, Built{*version, std::move(*index),
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()});
   }
-  const std::string q = prepare_search_text(query);
-  if (!r.index.usable() || !FileSearchIndex::serves(q)) {
-    auto hits = search_files(r.db, query, folders);
-    if (hits) (void)transaction->commit();
-    return hits;
-  }
+  return out + "]";
+}
+
+// What the index gives to answer one search, taken under held_mutex: the ids it
+// found, or the id list for SQLite when rows were set aside, or a failure.
+struct Found {
+  std::vector<std::int64_t> ids;
+  std::optional<std::string> among;
+};
+
+Result<Found> find_in(Held& h, const std::string& q, const std::vector<std::string>& folders, int longest_pattern) {
+  const FileSearchIndex& index = *h.index;
   // The statement's LIKE refuses a long pattern as soon as it meets a present row.
-  const int longest = sqlite3_limit(r.db.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
-  if (!q.empty() && q.size() + 2 > static_cast<std::size_t>(longest) && r.index.row_count() > 0) {
+  if (!q.empty() && q.size() + 2 > static_cast<std::size_t>(longest_pattern) &&
+      index.row_count() + index.set_aside().size() > 0) {
     return fail("LIKE or GLOB pattern too complex");
   }
-  auto hits = read_hits(r.db, r.index.find(q, folders, kHitLimit));
-  if (hits) (void)transaction->commit();
-  return hits;
+  if (!h.filter || h.filter_folders != folders) {
+    h.filter = index.filter(folders);
+    h.filter_folders = folders;
+  }
+  Found found{index.find(q, *h.filter, kHitLimit), std::nullopt};
+  if (!index.set_aside().empty()) found.among = json_array(found.ids, index.set_aside());
+  return found;
+}
+
+// Notes that the commit that follows count is a quiet one of ours; false when no
+// index of that file is held or being built.
+bool mark_quiet(const CatalogueFile& file, std::uint32_t count) {
+  const std::lock_guard lock(held_mutex);
+  if (!held || !held->file.same(file)) return false;
+  auto& runs = held->quiet;
+  if (!runs.empty() && runs.back().second == count) {
+    runs.back().second = count + 1;
+  } else {
+    runs.emplace_back(count, count + 1);
+    if (runs.size() > kMostQuietRuns) runs.erase(runs.begin(), runs.begin() + kMostQuietRuns / 2);
+  }
+  return true;
 }
 
 }  // namespace
 
+FileSearchTurn::FileSearchTurn() {
+  const std::lock_guard lock(turn_mutex);
+  ++searches_under_way;
+}
+
+FileSearchTurn::~FileSearchTurn() {
+  const std::lock_guard lock(turn_mutex);
+  if (--searches_under_way == 0) turn_ended.notify_all();
+}
+
 Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& db, std::string_view query,
                                                            const std::vector<std::string>& folders) {
-  {
-    const std::lock_guard lock(reader_mutex);
-    off_t file_bytes = 0;
-    if (Reader* r = reader_for(db, file_bytes)) {
-      if (auto hits = search_in(*r, file_bytes, query, folders)) return std::move(*hits);
+  const FileSearchTurn turn;
+  const std::optional<CatalogueFile> file = catalogue_file(db);
+  // One read transaction: the count, the index's answer and the hits' fields belong
+  // to the same committed state.
+  auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
+  if (!transaction) return std::unexpected(transaction.error());
+  const std::optional<std::uint32_t> count = commit_count(db);
+  const std::string q = prepare_search_text(query);
+  std::optional<Result<Found>> found;
+  if (file && count && FileSearchIndex::serves(q)) {
+    const std::lock_guard lock(held_mutex);
+    if (Held* h = held_for(*file); h && !h->building) {
+      bool current = catch_up(*h, *count);
+      if (!current && static_cast<std::size_t>(file->bytes) >= build_aside_from_bytes) {
+        start_build_aside(*h);
+      } else if (!current) {
+        const auto start = std::chrono::steady_clock::now();
+        auto index = read_index(db);
+        if (!index) return std::unexpected(index.error());
+        install(*h, *count, std::move(*index), seconds_since(start));
+        current = true;
+      }
+      if (current) found = find_in(*h, q, folders, sqlite3_limit(db.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
     }
   }
-  return search_files(db, query, folders);
+  Result<std::vector<FileSearchResult>> hits =
+      !found       ? search_files(db, query, folders)
+      : !*found    ? std::unexpected((*found).error())
+      : (*found)->among ? search_among(db, q, folders, *(*found)->among)
+                        : read_hits(db, (*found)->ids);
+  if (hits) (void)transaction->commit();
+  return hits;
+}
+
+void prepare_file_search_index(CatalogueConnection& db) {
+  const std::optional<CatalogueFile> file = catalogue_file(db);
+  if (!file) return;
+  auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
+  if (!transaction) return;
+  const std::optional<std::uint32_t> count = commit_count(db);
+  if (!count) return;
+  const std::lock_guard lock(held_mutex);
+  Held* h = held_for(*file);
+  if (h && !h->building && !catch_up(*h, *count)) start_build_aside(*h);
+}
+
+QuietTransaction::QuietTransaction(Transaction transaction, CatalogueConnection& db)
+    : transaction_(std::move(transaction)),
+      db_(&db),
+      count_(commit_count(db)),  // the write lock is held: the next commit to the file is this one
+      changes_before_(sqlite3_total_changes64(db.get())) {}
+
+Result<QuietTransaction> QuietTransaction::begin(CatalogueConnection& db) {
+  {
+    std::unique_lock lock(turn_mutex);
+    turn_ended.wait_for(lock, kLongestWaitForSearches, [] { return searches_under_way == 0; });
+  }
+  auto transaction = Transaction::begin(db, Transaction::Kind::immediate);
+  if (!transaction) return std::unexpected(transaction.error());
+  return QuietTransaction(std::move(*transaction), db);
+}
+
+Status QuietTransaction::commit() {
+  if (sqlite3_total_changes64(db_->get()) == changes_before_) return {};  // rolled back when it goes
+  const std::optional<CatalogueFile> file = catalogue_file(*db_);
+  // Marked before the commit, so that no search sees the new count before the mark:
+  // while the write lock is held, only this commit can move the count past count_.
+  const bool marked = count_ && file && mark_quiet(*file, *count_);
+  auto committed = transaction_.commit();
+  if (!committed && marked) {
+    // The count may move otherwise now: the index is built again at the next search.
+    const std::lock_guard lock(held_mutex);
+    if (held && held->file.same(*file)) {
+      held->index.reset();
+      held->quiet.clear();
+    }
+  }
+  return committed;
+}
+
+Status commit_beside_file_search(CatalogueConnection& db, const std::function<Status()>& write) {
+  if (!sqlite3_get_autocommit(db.get())) return write();
+  auto transaction = QuietTransaction::begin(db);
+  if (!transaction) return std::unexpected(transaction.error());
+  if (auto written = write(); !written) return written;
+  return transaction->commit();
 }
 
 FileSearchIndexFigures file_search_index_figures() {
-  const std::lock_guard lock(reader_mutex);
-  return reader ? reader->figures : FileSearchIndexFigures{};
+  const std::lock_guard lock(held_mutex);
+  return figures;
 }
 
 void wait_for_file_search_index() {
-  std::unique_lock lock(reader_mutex);
-  build_ended.wait(lock, [] { return !reader || !reader->building; });
+  std::unique_lock lock(held_mutex);
+  build_ended.wait(lock, [] { return !held || !held->building; });
 }
 
 std::size_t build_file_search_index_aside_from(std::size_t bytes) {
-  const std::lock_guard lock(reader_mutex);
+  const std::lock_guard lock(held_mutex);
   return std::exchange(build_aside_from_bytes, bytes);
 }
 

@@ -5,12 +5,18 @@ namespace shelvora {
 namespace {
 
 // LIKE ignores the case of ASCII letters, and SQLite's LOWER() changes nothing but
-// ASCII letters, so LOWER() around a column never changes which rows match.
+// ASCII letters, so LOWER() around a text column never changes which rows match. A
+// BLOB is different: LIKE never matches one, while LOWER() makes text of it. Only a
+// BLOB sorts after the empty BLOB, so each "col >= x''" term lets LOWER() run on
+// BLOBs alone, and the condition selects what the LOWER() one does.
 constexpr std::string_view kNameCondition = R"(
             AND (
                filename LIKE ?1
                 OR path LIKE ?1
                 OR extension LIKE ?1
+                OR (+filename >= x'' AND LOWER(filename) LIKE ?1)
+                OR (+path >= x'' AND LOWER(path) LIKE ?1)
+                OR (+extension >= x'' AND LOWER(extension) LIKE ?1)
             )
             )";
 
@@ -29,13 +35,35 @@ constexpr std::string_view kOrder = R"(
         LIMIT 250
         )";
 
+// Up to this many folders are joined in one flat list of ORs, which SQLite nests
+// one level deeper per folder.
+constexpr std::size_t kFlatFolders = 64;
+
 std::string without_trailing_slashes(std::string path) {
   while (!path.empty() && path.back() == '/') path.pop_back();
   return path;
 }
 
+// A range instead of a LIKE prefix: '0' follows '/' in byte order, so the paths
+// strictly between "<folder>/" and "<folder>0" are exactly those below the folder.
+// No wildcard and no case folding can widen it to a sibling such as "<folder>2".
+// "+path" keeps SQLite off the path index: the listed folders usually hold most of
+// the catalogue, and walking the index for them costs more than the scan the name
+// condition makes anyway (measured 1.5x slower on a million rows).
+std::string under_folder(std::size_t number) {
+  const std::string n = "?" + std::to_string(number);
+  return "(+path = " + n + " OR (+path > " + n + " || '/' AND +path < " + n + " || '0'))";
+}
+
+// The folders first to first + count, parameters numbered from first_number.
+std::string grouped_folders(std::size_t first_number, std::size_t count) {
+  if (count == 1) return under_folder(first_number);
+  const std::size_t half = count / 2;
+  return "(" + grouped_folders(first_number, half) + " OR " + grouped_folders(first_number + half, count - half) + ")";
+}
+
 FileSearchStatement build(std::string_view name_condition, std::string_view prepared_query,
-                          const std::vector<std::string>& folders) {
+                          const std::vector<std::string>& folders, const std::string* ids_json) {
   FileSearchStatement out;
   out.sql = "\n        SELECT " + std::string(kFileHitColumns) + "\n        FROM files\n        WHERE deleted = 0\n";
   if (!prepared_query.empty()) {
@@ -43,20 +71,19 @@ FileSearchStatement build(std::string_view name_condition, std::string_view prep
     out.parameters.push_back("%" + std::string(prepared_query) + "%");
   }
   if (!folders.empty()) {
-    // A range instead of a LIKE prefix: '0' follows '/' in byte order, so the paths
-    // strictly between "<folder>/" and "<folder>0" are exactly those below the folder.
-    // No wildcard and no case folding can widen it to a sibling such as "<folder>2".
-    // "+path" keeps SQLite off the path index: the listed folders usually hold most of
-    // the catalogue, and walking the index for them costs more than the scan the
-    // name condition makes anyway (measured 1.5x slower on a million rows).
+    const std::size_t first = out.parameters.size() + 1;
     out.sql += " AND (";
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-      const std::string n = "?" + std::to_string(out.parameters.size() + 1);
-      if (i > 0) out.sql += " OR ";
-      out.sql += "(+path = " + n + " OR (+path > " + n + " || '/' AND +path < " + n + " || '0'))";
-      out.parameters.push_back(without_trailing_slashes(folders[i]));
+    if (folders.size() <= kFlatFolders) {
+      for (std::size_t i = 0; i < folders.size(); ++i) out.sql += (i > 0 ? " OR " : "") + under_folder(first + i);
+    } else {
+      out.sql += grouped_folders(first, folders.size());
     }
     out.sql += ")";
+    for (const std::string& folder : folders) out.parameters.push_back(without_trailing_slashes(folder));
+  }
+  if (ids_json) {
+    out.sql += " AND id IN (SELECT value FROM json_each(?" + std::to_string(out.parameters.size() + 1) + "))";
+    out.parameters.push_back(*ids_json);
   }
   out.sql += kOrder;
   return out;
@@ -65,12 +92,17 @@ FileSearchStatement build(std::string_view name_condition, std::string_view prep
 }  // namespace
 
 FileSearchStatement build_file_search(std::string_view prepared_query, const std::vector<std::string>& folders) {
-  return build(kNameCondition, prepared_query, folders);
+  return build(kNameCondition, prepared_query, folders, nullptr);
+}
+
+FileSearchStatement build_file_search_among(std::string_view prepared_query, const std::vector<std::string>& folders,
+                                            std::string ids_json) {
+  return build(kNameCondition, prepared_query, folders, &ids_json);
 }
 
 FileSearchStatement build_lowered_file_search(std::string_view prepared_query,
                                               const std::vector<std::string>& folders) {
-  return build(kLoweredNameCondition, prepared_query, folders);
+  return build(kLoweredNameCondition, prepared_query, folders, nullptr);
 }
 
 }  // namespace shelvora

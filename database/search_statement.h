@@ -20,7 +20,14 @@ struct FileSearchStatement {
 // prepared_query: the search text already trimmed and lower-cased. Each folder adds
 // one parameter: its path without trailing slashes. A file is under a folder when its
 // path equals the folder's or continues it after a '/', compared byte for byte.
+// A long folder list is grouped in pairs, pairs of pairs and so on, so that SQLite's
+// limit on the depth of an expression never refuses it.
 FileSearchStatement build_file_search(std::string_view prepared_query, const std::vector<std::string>& folders);
+
+// The same search limited to the rows whose ids the JSON array ids_json lists (one
+// more parameter, the last).
+FileSearchStatement build_file_search_among(std::string_view prepared_query, const std::vector<std::string>& folders,
+                                            std::string ids_json);
 
 // The same search with LOWER() around each column in the name condition, as it first
 // ran. It selects the same rows in the same order at several times the cost; the

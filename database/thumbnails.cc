@@ -1,5 +1,6 @@
 #include "database/thumbnails.h"
 
+#include "database/indexed_file_search.h"
 #include "database/statement.h"
 #include "database/stored_path.h"
 
@@ -60,12 +61,17 @@ Result<std::vector<PendingThumbnail>> get_pending_thumbnails(CatalogueConnection
   });
 }
 
+// Neither update touches a column the file search reads, so the search index stays
+// current through them.
 Status set_thumbnail_path(CatalogueConnection& db, const PendingThumbnail& picture, std::string_view thumbnail_path) {
-  return execute_statement(db, kSetThumbnailPath, {std::string(thumbnail_path), picture.id, picture.path});
+  return commit_beside_file_search(db, [&] {
+    return execute_statement(db, kSetThumbnailPath, {std::string(thumbnail_path), picture.id, picture.path});
+  });
 }
 
 Status mark_thumbnail_failed(CatalogueConnection& db, const PendingThumbnail& picture) {
-  return execute_statement(db, kMarkThumbnailFailed, {picture.id, picture.path});
+  return commit_beside_file_search(
+      db, [&] { return execute_statement(db, kMarkThumbnailFailed, {picture.id, picture.path}); });
 }
 
 Result<bool> thumbnail_row_holds(CatalogueConnection& db, const PendingThumbnail& picture) {

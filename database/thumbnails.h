@@ -1,5 +1,5 @@
 #pragma once
-// Thumbnail bookkeeping. Autocommit, one statement each.
+// Thumbnail bookkeeping. One statement each; each update commits on its own.
 
 #include <cstdint>
 #include <string>

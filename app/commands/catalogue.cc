@@ -17,12 +17,15 @@ Result<Json> list_folders() {
   if (!db) return std::unexpected(db.error());
   auto folders = get_folders(*db);
   if (!folders) return std::unexpected(folders.error());
+  // The page asks for the folders first: the search index is built meanwhile.
+  prepare_file_search_index(*db);
   Json out = Json::array();
   for (const FolderRecord& folder : *folders) out.push_back(Json{{"id", folder.id}, {"path", folder.path}});
   return out;
 }
 
 Result<Json> find_files(const std::string& query) {
+  const FileSearchTurn turn;  // the thumbnail job's bookkeeping waits until this search is done
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
   auto folders = get_folders(*db);

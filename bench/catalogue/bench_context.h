@@ -24,6 +24,7 @@ struct Options {
   std::int64_t reference_sample = 1'000;
   std::uint64_t seed = 20240611;
   bool remove_tree = false;
+  std::string bridge;          // shelvora-bridge; empty: the searches through it are left out
   std::set<std::string> only;  // empty: every section
 };
 

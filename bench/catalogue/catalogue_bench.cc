@@ -19,13 +19,16 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: shelvora-catalogue-bench [--rows N] [--runs N] [--tree DIR] [--work DIR]\n"
-    "         [--reference-sample N] [--seed N] [--only index,rescan,sweep,search] [--remove-tree]\n"
+    "         [--reference-sample N] [--seed N] [--only index,rescan,sweep,search,shapes,big]\n"
+    "         [--bridge PATH] [--remove-tree]\n"
     "  --rows              file rows in the catalogue (1000000)\n"
     "  --runs              runs per figure; medians are reported (5)\n"
     "  --tree              where the tree of empty files is made and kept (/dev/shm/shelvora-bench-catalogue)\n"
     "  --work              where the catalogue files go; removed at the end (/tmp/shelvora-bench-catalogue-work)\n"
     "  --reference-sample  flags after which the old autocommit sweep stops and is extrapolated (1000)\n"
-    "  --only              run only these sections (the first pass always runs, untimed if not listed)\n"
+    "  --only              run only these sections (the first pass runs, untimed if not listed, for\n"
+    "                      index, rescan, sweep and search); big (10 x --rows) runs only when listed\n"
+    "  --bridge            shelvora-bridge for the searches through it (the one built beside this program)\n"
     "  --remove-tree       remove the tree at the end instead of keeping it for the next run\n";
 
 Options parse_options(int argc, char** argv) {
@@ -49,6 +52,8 @@ Options parse_options(int argc, char** argv) {
         o.reference_sample = std::stoll(value());
       else if (arg == "--seed")
         o.seed = std::stoull(value());
+      else if (arg == "--bridge")
+        o.bridge = value();
       else if (arg == "--remove-tree")
         o.remove_tree = true;
       else if (arg == "--only") {
@@ -72,22 +77,17 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-bool wanted(const Options& o, const std::string& section) { return o.only.empty() || o.only.count(section) > 0; }
+bool wanted(const Options& o, const std::string& section) {
+  if (section == "big") return o.only.count(section) > 0;
+  return o.only.empty() || o.only.count(section) > 0;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const Options o = parse_options(argc, argv);
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::error_code ec;
-  fs::create_directories(fs::path(o.work) / "appdata", ec);
-  if (ec) die("cannot create " + o.work + ": " + ec.message());
-  ::setenv("APPDATA", (fs::path(o.work) / "appdata").c_str(), 1);
+namespace {
 
-  std::printf("shelvora-catalogue-bench: %s rows, %d runs per figure (medians), SQLite %s\n",
-              grouped(double(o.rows)).c_str(), o.runs, sqlite3_libversion());
-  std::printf("  tree of empty files: %s; catalogue: %s\n", o.tree.c_str(), catalogue_file().c_str());
-
+// The sections on the made-up home folder, its tree on disk and its catalogue.
+void home_sections(const Options& o) {
   Stopwatch generation;
   const GeneratedCatalogue catalogue = generate_catalogue(o.tree, o.rows, o.seed);
   reset_peak_memory();
@@ -112,12 +112,36 @@ int main(int argc, char** argv) {
   if (wanted(o, "rescan")) unchanged_pass_section(o, catalogue.entries, template_file);
   if (wanted(o, "sweep")) sweep_section(o, catalogue.entries, template_file);
   if (wanted(o, "search")) search_section(o, catalogue, template_file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = parse_options(argc, argv);
+  if (o.bridge.empty()) {
+    const fs::path beside = fs::path(argv[0]).parent_path() / "../../app/host/shelvora-bridge";
+    if (fs::exists(beside)) o.bridge = fs::canonical(beside).string();
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::error_code ec;
+  fs::create_directories(fs::path(o.work) / "appdata", ec);
+  if (ec) die("cannot create " + o.work + ": " + ec.message());
+  ::setenv("APPDATA", (fs::path(o.work) / "appdata").c_str(), 1);
+
+  std::printf("shelvora-catalogue-bench: %s rows, %d runs per figure (medians), SQLite %s\n",
+              grouped(double(o.rows)).c_str(), o.runs, sqlite3_libversion());
+  std::printf("  tree of empty files: %s; catalogue: %s\n", o.tree.c_str(), catalogue_file().c_str());
+
+  const bool home_tree = wanted(o, "index") || wanted(o, "rescan") || wanted(o, "sweep") || wanted(o, "search");
+  if (home_tree) home_sections(o);
+  if (wanted(o, "shapes")) shapes_section(o);
+  if (wanted(o, "big")) big_catalogue_section(o);
 
   heading("Memory");
-  std::printf("  peak resident size of the whole process: %s MiB, of which the generated rows hold %s MiB\n",
-              fixed(process_peak_memory_mib(), 0).c_str(), fixed(rows_mib, 0).c_str());
+  std::printf("  peak resident size of the whole process: %s MiB\n", fixed(process_peak_memory_mib(), 0).c_str());
 
   fs::remove_all(o.work, ec);
   if (o.remove_tree) remove_tree(o.tree);
   return 0;
 }
+

@@ -209,6 +209,7 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
     const double files_mib = table_mib(db, "files");
     // The first search opens the index's connection, finds no index and answers with
     // the statement while a thread builds the index.
+    const int builds_before = file_search_index_figures().builds;
     measure(first_search, [&](CatalogueConnection& c) {
       return std::int64_t(checked(search_files_indexed(c, "img", {}), "index").size());
     });
@@ -216,7 +217,7 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
     wait_for_file_search_index();
     const double waited = build_wait.seconds();
     const FileSearchIndexFigures figures = file_search_index_figures();
-    if (!figures.usable || figures.builds != 1) die("the index did not take the catalogue");
+    if (figures.set_aside != 0 || figures.builds != builds_before + 1) die("the index did not take the catalogue");
     const double per_row = double(figures.memory_bytes) / double(figures.rows);
     std::printf(
         "  index: %s rows, %s MiB held, %s bytes per row = %s MiB per 1M files (the files table: %s MiB per 1M)\n",

@@ -28,6 +28,10 @@ void unchanged_pass_section(const Options& o, const std::vector<FileEntry>& entr
                             const std::filesystem::path& template_file);
 void sweep_section(const Options& o, const std::vector<FileEntry>& entries, const std::filesystem::path& template_file);
 void search_section(const Options& o, const GeneratedCatalogue& catalogue, const std::filesystem::path& template_file);
+// Catalogues of four shapes of o.rows rows each, written straight into the file.
+void shapes_section(const Options& o);
+// One of ten times o.rows rows.
+void big_catalogue_section(const Options& o);
 
 }  // namespace bench
 

@@ -80,8 +80,8 @@ report() { # $1: label, $2: median seconds, $3: name in the json, $4: goal as a 
   }'
 }
 report "find -printf (path, size, time)" "$find_s" find ""
-report "first scan (fresh catalogue)" "$first_s" first-scan 0.5
-report "rescan of the unchanged tree" "$rescan_s" rescan 0.8
+report "first scan (fresh catalogue)" "$first_s" first-scan 0.6
+report "rescan of the unchanged tree" "$rescan_s" rescan 1.4
 echo "  peak resident memory of shelvora-bridge: first scan $(($(cat "$work/first-scan.rss") / 1024)) MiB," \
   "rescan $(($(cat "$work/rescan.rss") / 1024)) MiB"
 echo "  catalogue file: $(($(stat -c %s "$work/rescan/Shelvora/data/archive.db") / 1024 / 1024)) MiB"

@@ -2,9 +2,11 @@
 //   jpeg/  camera-like photos, 4000 x 3000, 4:2:0, quality 95 (about 3.4 MB each)
 //   png/   photo-like pictures, 2000 x 1500, RGB
 //   webp/  the same kind of pictures, 2000 x 1500, lossy
+//   mixed/ 1600 x 1200 photos, every other one a JPEG (quality 90, 4:2:0), the rest PNG
 // Files that already exist are kept, so a second call only fills gaps.
 //
-// Usage: shelvora-bench-pictures FOLDER [PHOTOS [OTHERS]]   (defaults 100 and 50)
+// Usage: shelvora-bench-pictures FOLDER [PHOTOS [OTHERS [MIXED]]]   (defaults 100, 50, 200;
+// 0 leaves a set out)
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   const int photos = argc > 2 ? std::atoi(argv[2]) : 100;
   const int others = argc > 3 ? std::atoi(argv[3]) : 50;
+  const int mixed = argc > 4 ? std::atoi(argv[4]) : 200;
 
   for (int i = 0; i < photos; ++i) {
     const auto path = folder / "jpeg" / numbered("photo", i, "jpg");
@@ -48,6 +51,18 @@ int main(int argc, char** argv) {
     write_png(png, picture);
     write_webp(webp, picture);
     std::printf("%s, %s\n", png.c_str(), webp.c_str());
+  }
+  for (int i = 0; i < mixed; ++i) {
+    const bool jpeg = i % 2 == 0;
+    const auto path = folder / "mixed" / numbered("mixed", i, jpeg ? "jpg" : "png");
+    if (std::filesystem::exists(path)) continue;
+    const TestPicture picture = photo_like_picture(1600, 1200, 9000 + i);
+    if (jpeg) {
+      write_jpeg(path, picture, {.quality = 90, .subsample = true});
+    } else {
+      write_png(path, picture);
+    }
+    std::printf("%s %ju bytes\n", path.c_str(), std::filesystem::file_size(path));
   }
   return 0;
 }

@@ -1,20 +1,28 @@
 #!/usr/bin/env python3
 """Thumbnail benchmark: the thumbnail job, run through the headless bridge, against
-vipsthumbnail on the same pictures in the same run.
+vipsthumbnail on the same pictures in the same run, and against the same job with
+its pictures prepared on its own thread alone.
 
-Make the pictures once (about 450 MB), then run:
+Make the pictures once (about 450 MB with every set; `... 0 0 200` makes only the
+mixed set), then run:
 
     build/bench/thumbnails/shelvora-bench-pictures /tmp/shelvora-thumbnail-bench
-    python3 bench/thumbnails/run.py --bridge build/app/host/shelvora-bridge \
-        --pictures /tmp/shelvora-thumbnail-bench --runs 5
+    python3 bench/thumbnails/run.py --build build --pictures /tmp/shelvora-thumbnail-bench --runs 5
 
-For each set (jpeg, png, webp) and each run: a fresh data folder, `scan_folder` over
-the set (not timed), then `generate_image_thumbnails`, timed from the command to
-"Thumbnail generation complete"; and one vipsthumbnail process over the whole set
-(VIPS_CONCURRENCY=1, -s 180x180, Q=75, no chroma subsampling). The two alternate
-within a run. Peak memory of the job is the bridge's peak resident size while the
-job runs (its peak counter is reset after the scan); vipsthumbnail's is its peak
-resident size from /usr/bin/time. Figures are medians over the runs, warm page cache.
+For each set (mixed, jpeg, png, webp; --sets picks) and each run, in turn:
+- ours: a fresh data folder, `scan_folder` over the set (not timed), then
+  `generate_image_thumbnails` through shelvora-bridge, timed from the command to
+  "Thumbnail generation complete" (decoders on every core);
+- one thread: the same job in process (shelvora-bench-thumbnail-decoders ... 0),
+  every picture prepared on the job's thread, as the job ran before it had decoders;
+- vips: one vipsthumbnail process over the whole set with its own threads;
+- vips xargs: `xargs -P<cores>` starting vipsthumbnail (VIPS_CONCURRENCY=1) over
+  batches of the set.
+vipsthumbnail gets -s 180x180, Q=75, no chroma subsampling. The order of the four
+turns from run to run. Peak memory of the job is the bridge's peak resident size
+while the job runs (its peak counter is reset after the scan); vipsthumbnail's is
+its peak resident size from /usr/bin/time (of the largest process for xargs).
+Figures are medians over the runs, warm page cache.
 """
 
 import argparse
@@ -28,7 +36,8 @@ import tempfile
 import time
 from pathlib import Path
 
-SETS = {"jpeg": ".jpg", "png": ".png", "webp": ".webp"}
+SETS = {"mixed": (".jpg", ".png"), "jpeg": (".jpg",), "png": (".png",), "webp": (".webp",)}
+CORES = len(os.sched_getaffinity(0))
 
 
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -105,14 +114,21 @@ def run_ours(bridge_path, folder, count):
         return seconds, peak, baseline, cpu
 
 
-def run_vips(files):
+def run_vips(files, threads):
+    """One vipsthumbnail over every file (threads: its own), or xargs -P<cores> over batches."""
     with tempfile.TemporaryDirectory(prefix="vips-bench-") as out:
         stats = Path(out) / "time.txt"
-        env = dict(os.environ, VIPS_CONCURRENCY="1")
-        command = ["/usr/bin/time", "-f", "%M %U %S", "-o", str(stats), "vipsthumbnail", "-s", "180x180",
-                   "-o", f"{out}/%s_t.jpg[Q=75,subsample_mode=off]"] + [str(f) for f in files]
+        output = ["-s", "180x180", "-o", f"{out}/%s_t.jpg[Q=75,subsample_mode=off]"]
         start = time.perf_counter()
-        subprocess.run(command, check=True, env=env)
+        if threads:
+            command = ["/usr/bin/time", "-f", "%M %U %S", "-o", str(stats), "vipsthumbnail"] + output
+            subprocess.run(command + [str(f) for f in files], check=True)
+        else:
+            env = dict(os.environ, VIPS_CONCURRENCY="1")
+            batch = max(1, len(files) // (CORES * 4))
+            command = ["/usr/bin/time", "-f", "%M %U %S", "-o", str(stats), "xargs", "-0", "-P", str(CORES),
+                       "-n", str(batch), "vipsthumbnail"] + output
+            subprocess.run(command, check=True, env=env, input=b"\0".join(str(f).encode() for f in files))
         seconds = time.perf_counter() - start
         made = len(list(Path(out).glob("*_t.jpg")))
         if made != len(files):
@@ -121,43 +137,59 @@ def run_vips(files):
         return seconds, int(peak), float(user) + float(system)
 
 
+def run_one_thread(program, folder, count):
+    out = subprocess.run([program, str(folder), "0"], check=True, capture_output=True, text=True).stdout.split()
+    if int(out[3]) != count:
+        raise RuntimeError(f"one-thread job made {out[3]} of {count}")
+    return float(out[0]), int(out[2]), float(out[1])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--bridge", default="build/app/host/shelvora-bridge")
+    parser.add_argument("--build", default="build")
     parser.add_argument("--pictures", default="/tmp/shelvora-thumbnail-bench")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--sets", default="jpeg,png,webp")
+    parser.add_argument("--sets", default="mixed")
     options = parser.parse_args()
     if not shutil.which("vipsthumbnail"):
         sys.exit("vipsthumbnail not found (Debian package libvips-tools)")
+    bridge = Path(options.build) / "app/host/shelvora-bridge"
+    one_thread_program = Path(options.build) / "bench/thumbnails/shelvora-bench-thumbnail-decoders"
 
-    print(f"{'set':5} {'files':>5} {'ours/s':>8} {'vips/s':>8} {'ratio':>6} {'cpu ratio':>9} "
-          f"{'ours peak MiB':>13} {'(before job)':>12} {'vips peak MiB':>13}")
+    print(f"{CORES} cores; seconds are medians of {options.runs} runs, wall/cpu")
     for name in options.sets.split(","):
         folder = Path(options.pictures) / name
-        files = sorted(folder.glob("*" + SETS[name]))
+        files = sorted(f for f in folder.iterdir() if f.suffix in SETS[name])
         if not files:
             sys.exit(f"no pictures in {folder}: run shelvora-bench-pictures first")
-        for f in files:  # warm the page cache so both sides read from memory
+        for f in files:  # warm the page cache so every side reads from memory
             f.read_bytes()
-        ours, vips = [], []
-        for run in range(options.runs):
-            pair = [lambda: ours.append(run_ours(options.bridge, folder, len(files))),
-                    lambda: vips.append(run_vips(files))]
-            for step in (pair if run % 2 == 0 else reversed(pair)):
-                step()
         n = len(files)
-        ours_rate = statistics.median(n / r[0] for r in ours)
-        vips_rate = statistics.median(n / r[0] for r in vips)
-        # The same ratio from processor time, which other load on the machine disturbs less.
-        cpu_ratio = statistics.median(r[2] for r in vips) / statistics.median(r[3] for r in ours)
-        ours_peak = statistics.median(r[1] for r in ours) / 1024
-        ours_base = statistics.median(r[2] for r in ours) / 1024
-        vips_peak = statistics.median(r[1] for r in vips) / 1024
-        print(f"{name:5} {n:5d} {ours_rate:8.2f} {vips_rate:8.2f} {ours_rate / vips_rate:6.2f} {cpu_ratio:9.2f} "
-              f"{ours_peak:13.1f} {ours_base:12.1f} {vips_peak:13.1f}", flush=True)
-        print("      ours seconds (wall/cpu): " + " ".join(f"{r[0]:.2f}/{r[3]:.2f}" for r in ours))
-        print("      vips seconds (wall/cpu): " + " ".join(f"{r[0]:.2f}/{r[2]:.2f}" for r in vips), flush=True)
+        sides = {
+            "ours": lambda: run_ours(bridge, folder, n),
+            "one thread": lambda: run_one_thread(one_thread_program, folder, n),
+            "vips": lambda: run_vips(files, True),
+            "vips xargs": lambda: run_vips(files, False),
+        }
+        results = {side: [] for side in sides}
+        order = list(sides)
+        for run in range(options.runs):
+            turn = order[run % len(order):] + order[:run % len(order)]
+            for side in turn:
+                results[side].append(sides[side]())
+        wall = {side: statistics.median(r[0] for r in results[side]) for side in sides}
+        cpu = {side: statistics.median(r[3] if side == "ours" else r[2] for r in results[side]) for side in sides}
+        peak = {side: statistics.median(r[1] for r in results[side]) / 1024 for side in sides}
+        print(f"\n== {name}: {n} pictures ==")
+        for side in sides:
+            runs = " ".join(f"{r[0]:.2f}" for r in results[side])
+            print(f"  {side:11} {wall[side]:7.2f} s wall {cpu[side]:7.2f} s cpu {n / wall[side]:7.1f} pictures/s "
+                  f"peak {peak[side]:7.1f} MiB   runs [{runs}]")
+        faster_vips = min(wall["vips"], wall["vips xargs"])
+        print(f"  ours / faster vips: {wall['ours'] / faster_vips:.2f} (goal <= 0.60)")
+        print(f"  one thread / ours:  {wall['one thread'] / wall['ours']:.2f}x (goal >= 1.70)")
+        print(f"  ours before the job: {statistics.median(r[2] for r in results['ours']) / 1024:.1f} MiB resident",
+              flush=True)
 
 
 if __name__ == "__main__":

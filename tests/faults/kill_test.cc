@@ -109,6 +109,14 @@ TEST_F(KillNine, FirstScanLeavesNothingOrTheWholePass) {
         EXPECT_TRUE(files == 0 || files == kFiles) << files << " files: half an indexing pass";
         EXPECT_TRUE(folders == 1 || (folders == 0 && files == 0)) << folders << " folders, " << files << " files";
         EXPECT_EQ(probe.count("SELECT COUNT(*) FROM files WHERE deleted != 0"), 0);
+        // The pass into the empty table makes its indexes after the rows: a kill
+        // leaves them all, whole, as the catalogue was made.
+        EXPECT_EQ(probe.texts("SELECT name || ': ' || ifnull(sql, '') FROM sqlite_master"
+                              " WHERE type = 'index' AND tbl_name = 'files' ORDER BY name"),
+                  (std::vector<std::string>{"idx_files_filename: CREATE INDEX idx_files_filename ON files(filename)",
+                                            "idx_files_path: CREATE INDEX idx_files_path ON files(path)",
+                                            "idx_files_sha256: CREATE INDEX idx_files_sha256 ON files(sha256)",
+                                            "sqlite_autoindex_files_1: "}));
       });
 }
 

@@ -2,7 +2,8 @@
 // paths plainly, and the sweep after it reads only the rows the pass found present
 // and not walked; this proves the catalogue they leave equal, row for row, to the one
 // a plain upsert of every entry and a sweep of every row leave, on random catalogues
-// that include rows another program may have written. None of the paths exists.
+// that include rows another program may have written, and on empty ones, which the
+// pass fills before it makes their secondary indexes. None of the paths exists.
 
 #include <random>
 #include <string>
@@ -27,6 +28,16 @@ std::vector<std::string> table_dump(CatalogueConnection& db) {
                       " quote(size_bytes) || '|' || quote(modified_at) || '|' ||"
                       " CASE WHEN indexed_at > 1000000 THEN 'now' ELSE quote(indexed_at) END || '|' ||"
                       " quote(deleted) || '|' || quote(thumbnail_path) FROM files ORDER BY id");
+}
+
+// The schema as SQLite records it, but for where each table and index begins, and
+// whether every index holds exactly the rows of its table.
+std::vector<std::string> schema_dump(CatalogueConnection& db) {
+  std::vector<std::string> dump =
+      column_texts(db, "SELECT type || '|' || name || '|' || tbl_name || '|' || quote(sql) FROM sqlite_master"
+                       " ORDER BY name");
+  dump.push_back(column_texts(db, "PRAGMA integrity_check").at(0));
+  return dump;
 }
 
 std::string outcome_of(const Status& status) { return status ? "swept" : status.error().text; }
@@ -86,8 +97,10 @@ TEST(IndexingPass, PassAndSweepLeaveTheSameCatalogueAsThePlainScan) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 random(seed);
     exec_sql(db, "DELETE FROM files");
-    fill_random_catalogue(db, random, pool, seed % 4 == 0);
+    // Now and then an empty catalogue: a first scan.
+    if (seed % 5 != 0) fill_random_catalogue(db, random, pool, seed % 4 == 0);
     exec_sql(db, "DROP TABLE IF EXISTS seed; CREATE TABLE seed AS SELECT * FROM files");
+    const std::vector<std::string> schema = schema_dump(db);
 
     std::vector<FileEntry> entries;
     for (const std::string& path : pool) {
@@ -103,6 +116,7 @@ TEST(IndexingPass, PassAndSweepLeaveTheSameCatalogueAsThePlainScan) {
     shipped_scan(db, entries, shipped_swept);
     ASSERT_EQ(table_dump(db), expected) << "seed " << seed;
     ASSERT_EQ(shipped_swept, plain_swept) << "seed " << seed;
+    ASSERT_EQ(schema_dump(db), schema) << "seed " << seed;
   }
 }
 

@@ -1,9 +1,11 @@
-// The file search three ways on random catalogues: the index the commands use, the
-// statement search_files runs, and the statement with LOWER() on every column run
-// directly. For every text and folder list the three give the same hits, field for
-// field and in the same order, or fail with the same text.
+// The file search three ways on random catalogues of several shapes: the index the
+// commands use, the statement search_files runs, and the statement with LOWER() on
+// every column run directly. For every text and folder list the three give the same
+// hits, field for field and in the same order, or fail with the same text.
 
+#include <cstdio>
 #include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -33,8 +35,20 @@ const std::vector<std::string> kStems = {"Catalog", "cat",   "IMG_0001", "img", 
                                          "a_b",     "σοφία", "ΣΟΦΊΑ",    "報告", "jpg", "file", ".hidden", "report 1"};
 const std::vector<std::string> kExtensions = {"", "jpg", "JPG", "Pdf", "txt", "tar.gz", "Ä", "%", "_"};
 
-std::string random_directory(Rng& rng) {
+// How the rows spread over folders: a few shared folders, a folder of its own for
+// nearly every file, every file in one folder, or folders 20 levels deep.
+enum class Shape { mixed, folder_per_file, one_folder, deep };
+
+std::string random_directory(Rng& rng, Shape shape = Shape::mixed, int serial = 0) {
   std::string dir = pick(rng, kRoots);
+  switch (shape) {
+    case Shape::mixed: break;
+    case Shape::folder_per_file: return dir + "/" + pick(rng, kParts) + "/item" + std::to_string(serial);
+    case Shape::one_folder: return "/data/a/" + kParts[0];
+    case Shape::deep:
+      for (int i = 0; i < 20; ++i) dir += "/" + pick(rng, kParts);
+      return dir;
+  }
   const int depth = std::uniform_int_distribution<int>(0, 3)(rng);
   for (int i = 0; i < depth; ++i) dir += "/" + pick(rng, kParts);
   return dir;
@@ -47,14 +61,14 @@ struct Row {
   int deleted = 0;
 };
 
-Row random_row(Rng& rng, int serial) {
+Row random_row(Rng& rng, int serial, Shape shape) {
   Row row;
   std::string name = pick(rng, kStems);
   if (chance(rng, 0.3)) name += std::to_string(serial % 7);
   const std::string ext = pick(rng, kExtensions);
   if (!ext.empty()) name += "." + ext;
   row.filename = name;
-  row.path = random_directory(rng) + "/" + name;
+  row.path = random_directory(rng, shape, serial) + "/" + name;
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot + 1 < name.size()) row.extension = lower_full(name.substr(dot + 1));
   row.modified_at = std::uniform_int_distribution<std::int64_t>(0, 40)(rng);  // many ties
@@ -160,10 +174,44 @@ int compare_searches(CatalogueConnection& db, Rng& rng, const std::vector<Row>& 
   return with_hits;
 }
 
-std::vector<Row> random_rows(Rng& rng, int count) {
+std::vector<Row> random_rows(Rng& rng, int count, Shape shape = Shape::mixed) {
   std::vector<Row> rows;
-  for (int i = 0; i < count; ++i) rows.push_back(random_row(rng, i));
+  for (int i = 0; i < count; ++i) rows.push_back(random_row(rng, i, shape));
   return rows;
+}
+
+// Values another program may have written, each on one present row among the normal
+// ones. The index sets these rows aside and SQLite answers for them.
+const std::vector<std::string> kOddRows = {
+    "UPDATE files SET filename = filename || char(65534), path = path || char(65534) WHERE id = ?",
+    "UPDATE files SET filename = filename || char(65535), path = path || char(65535) WHERE id = ?",
+    "UPDATE files SET filename = char(65535) WHERE id = ?",
+    "UPDATE files SET path = path || char(0) || 'x' WHERE id = ?",
+    "UPDATE files SET filename = filename || char(0) || 'cat' WHERE id = ?",
+    "UPDATE files SET extension = CAST('jpg' AS BLOB) WHERE id = ?",
+    "UPDATE files SET extension = x'414243' WHERE id = ?",
+    "UPDATE files SET filename = CAST(filename AS BLOB) WHERE id = ?",
+    "UPDATE files SET path = CAST(path AS BLOB) WHERE id = ?",
+    "UPDATE files SET modified_at = CAST(modified_at AS BLOB) WHERE id = ?",
+    "UPDATE files SET path = CAST(CAST(path AS BLOB) || x'ff' AS TEXT) WHERE id = ?",
+    "UPDATE files SET filename = CAST(x'e282' AS TEXT) WHERE id = ?",
+    "UPDATE files SET modified_at = NULL WHERE id = ?",
+    "UPDATE files SET modified_at = modified_at + 0.5 WHERE id = ?",
+    "UPDATE files SET modified_at = 'yesterday' WHERE id = ?",
+};
+
+// Gives every odd value to one present row picked at random; returns how many rows
+// it changed.
+std::size_t add_odd_rows(CatalogueConnection& db, Rng& rng, int rows) {
+  std::set<std::int64_t> changed;
+  for (const std::string& update : kOddRows) {
+    const auto id = std::uniform_int_distribution<std::int64_t>(1, rows)(rng);
+    if (single_int(db, "SELECT COUNT(*) FROM files WHERE deleted = 0 AND id = " + std::to_string(id)) == 0) continue;
+    auto stmt = Statement::prepare(db, update);
+    EXPECT_TRUE(stmt && stmt->bind_all({id}) && stmt->execute()) << update;
+    changed.insert(id);
+  }
+  return changed.size();
 }
 
 }  // namespace
@@ -181,10 +229,66 @@ TEST(SearchEquality, IndexStatementAndLoweredStatementAgreeOnRandomCatalogues) {
     exec_sql(db, "UPDATE files SET thumbnail_path = '" + thumb.string() + "' WHERE id % 97 = 0");
     exec_sql(db, "UPDATE files SET thumbnail_path = '/no/such.jpg' WHERE id % 89 = 0");
     const int with_hits = compare_searches(db, rng, rows, 150);
-    EXPECT_GT(with_hits, 75);                         // the texts are mostly ones that find something
-    EXPECT_TRUE(file_search_index_figures().usable);  // the index answered, not the statement in its place
+    EXPECT_GT(with_hits, 75);  // the texts are mostly ones that find something
+    EXPECT_EQ(file_search_index_figures().rows, single_int(db, "SELECT COUNT(*) FROM files WHERE deleted = 0"));
     if (HasFailure()) return;
   }
+}
+
+// Trees of other shapes, and odd values spread among the rows: one folder per file,
+// one folder for all, paths 20 levels deep.
+TEST(SearchEquality, AgreeOnEveryTreeShapeWithOddRowsAmongTheNormalOnes) {
+  for (const Shape shape : {Shape::folder_per_file, Shape::one_folder, Shape::deep}) {
+    for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+      SCOPED_TRACE("shape " + std::to_string(static_cast<int>(shape)) + ", seed " + std::to_string(seed));
+      Sandbox sandbox;
+      auto db = open_or_die();
+      Rng rng(seed);
+      const std::vector<Row> rows = random_rows(rng, 1500, shape);
+      insert_rows(db, rows);
+      EXPECT_GT(compare_searches(db, rng, rows, 60), 30);
+      const std::int64_t present = single_int(db, "SELECT COUNT(*) FROM files WHERE deleted = 0");
+      const std::size_t odd = add_odd_rows(db, rng, 1500);
+      // Newest rows: odd ones among them now and then, so they meet the 250 limit.
+      exec_sql(db, "UPDATE files SET modified_at = 40 WHERE id % 50 = 0 AND typeof(modified_at) = 'integer'");
+      EXPECT_GT(compare_searches(db, rng, rows, 100), 10);  // a hit on a BLOB row fails the search
+      const FileSearchIndexFigures figures = file_search_index_figures();
+      EXPECT_EQ(figures.set_aside, odd);
+      EXPECT_EQ(figures.rows + figures.set_aside, static_cast<std::size_t>(present));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A user may list a thousand folders and more. The folder condition as one flat run
+// of ORs is more than SQLite nests; grouped, the statement answers as the index does.
+TEST(SearchEquality, AgreeOnThousandsOfListedFolders) {
+  Sandbox sandbox;
+  auto db = open_or_die();
+  std::vector<Row> rows;
+  std::vector<std::string> folders;
+  for (int i = 0; i < 1500; ++i) {
+    char dir[32];
+    std::snprintf(dir, sizeof dir, "/f/f%04d", i);
+    rows.push_back(Row{std::string(dir) + "/x" + std::to_string(i % 7) + ".txt", "x" + std::to_string(i % 7) + ".txt",
+                       "txt", i % 13, 0});
+    if (i % 3 != 0) folders.push_back(dir);
+  }
+  folders.push_back("/nothing/here");
+  std::sort(folders.begin(), folders.end());
+  insert_rows(db, rows);
+  for (const std::string text : {"", "f0001", "f0002\xEF\xBF\xBF", "x3", "%", "_.t", "zz"}) {
+    const auto reference = outcome(lowered_search(db, text, folders));
+    EXPECT_EQ(outcome(search_files(db, text, folders)), reference) << text;
+    EXPECT_EQ(outcome(search_files_indexed(db, text, folders)), reference) << text;
+  }
+  // The flat form, for the record.
+  std::string flat = "SELECT path FROM files WHERE deleted = 0 AND (";
+  for (std::size_t i = 0; i < folders.size(); ++i) flat += (i ? " OR path LIKE ?" : "path LIKE ?") + std::to_string(i + 1);
+  flat += ")";
+  auto stmt = Statement::prepare(db, flat);
+  ASSERT_FALSE(stmt);
+  EXPECT_EQ(stmt.error().text, "Expression tree is too large (maximum depth 1000)");
 }
 
 // Texts the index hands to the statement, and rows it cannot order or match as
@@ -208,19 +312,22 @@ TEST(SearchEquality, AgreeOnOddTextsAndOddRows) {
     compare_searches(db, rng, rows, 40);
   };
   all_agree();
-  EXPECT_TRUE(file_search_index_figures().usable);
+  EXPECT_EQ(file_search_index_figures().set_aside, 0u);
   // A present row whose size is NULL: every search that returns it fails on it.
   exec_sql(db, "UPDATE files SET size_bytes = NULL WHERE id = (SELECT min(id) FROM files WHERE deleted = 0)");
   all_agree();
-  for (const char* odd :
-       {"UPDATE files SET modified_at = NULL WHERE id = 5", "UPDATE files SET modified_at = 2.5 WHERE id = 6",
-        "UPDATE files SET filename = CAST(filename AS BLOB) WHERE id = 7",
-        "UPDATE files SET path = path || char(0) || 'x' WHERE id = 8"}) {
-    SCOPED_TRACE(odd);
-    exec_sql(db, odd);
-    all_agree();
-    EXPECT_FALSE(file_search_index_figures().usable);
+  // A BLOB extension "abc": LIKE never matches a BLOB, LOWER() makes text of it, so
+  // the search finds the row and fails reading it.
+  exec_sql(db,
+           "UPDATE files SET size_bytes = 7, extension = x'616263'"
+           " WHERE id = (SELECT id FROM files WHERE deleted = 0 ORDER BY id LIMIT 1 OFFSET 1)");
+  for (const std::string text : {"abc", "ABC", "zzzz"}) {
+    const auto reference = outcome(lowered_search(db, text, {}));
+    EXPECT_EQ(outcome(search_files(db, text, {})), reference) << text;
+    EXPECT_EQ(outcome(search_files_indexed(db, text, {})), reference) << text;
   }
+  EXPECT_EQ(outcome(search_files_indexed(db, "abc", {})),
+            (std::variant<std::vector<Hit>, std::string>("Invalid column type Blob at index: 2, name: extension")));
 }
 
 // A large catalogue is indexed on a thread of its own: until that ends the statement
@@ -232,12 +339,13 @@ TEST(SearchEquality, AgreeWhileTheIndexIsBuiltAside) {
   Rng rng(7);
   const std::vector<Row> rows = random_rows(rng, 1500);
   insert_rows(db, rows);
+  const int builds = file_search_index_figures().builds;
   for (int round = 0; round < 2; ++round) {
     compare_searches(db, rng, rows, 5);  // the first starts the build; any may come before it ends
     wait_for_file_search_index();
-    EXPECT_EQ(file_search_index_figures().builds, round + 1);
+    EXPECT_EQ(file_search_index_figures().builds, builds + round + 1);
     compare_searches(db, rng, rows, 40);
-    EXPECT_EQ(file_search_index_figures().builds, round + 1) << "one build per change";
+    EXPECT_EQ(file_search_index_figures().builds, builds + round + 1) << "one build per change";
     exec_sql(db, "UPDATE files SET deleted = 1 - deleted WHERE id % 3 = 0");
   }
   build_file_search_index_aside_from(before);

@@ -259,11 +259,13 @@ TEST_F(ThumbnailJobTest, StopsBeforeTheNextEntryAndLeavesTheRestPending) {
             (std::vector<std::string>{"Generating 25 thumbnails", "Thumbnail generation cancelled"}));
   EXPECT_FALSE(row(newest_first[0]).thumbnail_path);
 
-  // Stop requested as entry 10 is about to be worked on: its decode sees the request
-  // and gives up, leaving it pending like the rest; entry 11 is not started.
+  // Stop requested as entry 10 is about to be worked on: on one thread its decode
+  // sees the request and gives up, leaving it pending like the rest; entry 11 is not
+  // started. (Decoders working ahead may have finished entry 10 already: the pool's
+  // stops are compared with this form in thumbnail_pool_test.)
   stop = false;
   StopAfterSink stopping("Generated 10 / 25", stop);
-  ASSERT_TRUE(run_thumbnail_job(stopping, stop));
+  ASSERT_TRUE(run_thumbnail_job_with_decoders(stopping, stop, 0));
   EXPECT_EQ(stopping.progress_texts(),
             (std::vector<std::string>{"Generating 25 thumbnails", "Generated 1 / 25", "Generated 10 / 25",
                                       "Thumbnail generation cancelled"}));

@@ -1,5 +1,7 @@
 #include "database/search_statement.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace shelvora {
@@ -34,13 +36,39 @@ TEST(FileSearchStatement, NumbersFolderPlaceholdersAfterTheNameParameter) {
     EXPECT_EQ(built.parameters, c.parameters) << c.query;
     EXPECT_EQ(built.sql.find("LIKE ?1") != std::string::npos, !c.query.empty()) << c.query;
     if (c.folder_clause.empty()) {
-      EXPECT_EQ(built.sql.find("+path"), std::string::npos);
+      EXPECT_EQ(built.sql.find("+path ="), std::string::npos);
     } else {
       EXPECT_NE(built.sql.find(c.folder_clause), std::string::npos) << built.sql;
     }
     // The order and the limit close every statement.
     EXPECT_TRUE(built.sql.ends_with("LIMIT 250\n        ")) << built.sql;
   }
+}
+
+// A long folder list is grouped in halves: every folder keeps its placeholder, in
+// order, and the nesting grows with the logarithm of the list's length.
+TEST(FileSearchStatement, GroupsALongFolderListAndPutsTheIdListLast) {
+  std::vector<std::string> folders;
+  for (int i = 0; i < 1000; ++i) folders.push_back("/f" + std::to_string(i));
+  const FileSearchStatement built = build_file_search_among("cat", folders, "[1,2]");
+  ASSERT_EQ(built.parameters.size(), 1002u);
+  EXPECT_EQ(built.parameters[1], "/f0");
+  EXPECT_EQ(built.parameters[1000], "/f999");
+  EXPECT_EQ(built.parameters.back(), "[1,2]");
+  std::size_t from = 0;
+  for (int n = 2; n <= 1001; ++n) {
+    const std::size_t at = built.sql.find(under(n), from);
+    ASSERT_NE(at, std::string::npos) << n;
+    from = at;
+  }
+  int depth = 0, deepest = 0;
+  for (char c : built.sql) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    deepest = std::max(deepest, depth);
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_LT(deepest, 20);
+  EXPECT_NE(built.sql.find("AND id IN (SELECT value FROM json_each(?1002))"), std::string::npos);
 }
 
 }  // namespace shelvora

@@ -1,63 +1,54 @@
 #include "app/jobs/thumbnails/thumbnail_job.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
-#include "app/jobs/thumbnails/encode_jpeg.h"
-#include "app/jobs/thumbnails/scaled_picture.h"
-#include "app/jobs/thumbnails/source_file.h"
+#include "app/jobs/thumbnails/decoder_pool.h"
+#include "app/jobs/thumbnails/prepared_thumbnail.h"
 #include "app/jobs/thumbnails/thumbnail_file.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
 #include "database/connection.h"
 #include "database/data_folder.h"
+#include "database/indexed_file_search.h"
 #include "database/thumbnails.h"
-#include "database/transaction.h"
 
 namespace shelvora {
 
 namespace {
 
-// Decimal bytes: larger files are never decoded.
-constexpr std::uint64_t kMaxSourceBytes = 40'000'000;
+// The most decoders a job runs, however many cores there are: each may hold one
+// picture's decoding memory at a time.
+constexpr unsigned kMostDecoders = 8;
 
-// Handles one pending picture. Every problem ends in the row being marked failed;
-// catalogue writes that fail leave the row pending for a later run. A decode cut
-// short by a stop request leaves it pending too.
-void make_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumbnail& entry,
-                    const std::filesystem::path& folder, const std::atomic<bool>& stop_requested) {
-  // Opened first and checked on the open descriptor: only a regular file is read,
-  // and a pipe put where a picture was can neither block the open nor be read.
-  auto source = open_source_file(entry.path);
-  if (!source || source->size_bytes > kMaxSourceBytes) {
-    static_cast<void>(mark_thumbnail_failed(db, entry));
-    return;
+// Records one prepared picture, in list order on the job's thread. Every problem
+// ends in the row being marked failed; catalogue writes that fail leave the row
+// pending for a later run. A decode cut short by a stop request leaves it pending too.
+void record_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumbnail& entry,
+                      const PreparedThumbnail& prepared, const std::filesystem::path& folder) {
+  switch (prepared.kind) {
+    case PreparedThumbnail::Kind::not_begun:
+    case PreparedThumbnail::Kind::stopped: return;
+    case PreparedThumbnail::Kind::unreadable: static_cast<void>(mark_thumbnail_failed(db, entry)); return;
+    case PreparedThumbnail::Kind::encoded: break;
   }
   const std::filesystem::path target = thumbnail_file_path(folder, entry.id);
-
-  // The decoder streams the source into the scaler, so only the scaled copy is
-  // ever held here; it is released once encoded.
-  Result<std::vector<std::uint8_t>> jpeg;
-  {
-    const Result<Picture> scaled = load_scaled_picture(source->file.get(), entry.path, &stop_requested);
-    source->file.reset();
-    if (!scaled) {
-      if (!stop_requested.load()) static_cast<void>(mark_thumbnail_failed(db, entry));
-      return;
-    }
-    jpeg = encode_thumbnail_jpeg(*scaled);
-  }
   // The file is written and recorded under the catalogue's write lock, so a reset
   // (in this process or another) comes wholly before, and the row is gone or its id
   // given to another file: nothing is written; or wholly after, and finds the
   // thumbnail recorded. When the lock or the row cannot be had, the row stays
-  // pending for a later run.
-  auto locked = Transaction::begin(db, Transaction::Kind::immediate);
+  // pending for a later run. The transaction is a quiet one: the file search's
+  // index stays current through its commit.
+  auto locked = QuietTransaction::begin(db);
   if (!locked) return;
   if (const Result<bool> holds = thumbnail_row_holds(db, entry); !holds || !*holds) return;
+  const Result<std::vector<std::uint8_t>>& jpeg = prepared.jpeg;
   const Status written = jpeg ? write_thumbnail_file(target, *jpeg) : Status(std::unexpected(jpeg.error()));
   if (written) {
     static_cast<void>(set_thumbnail_path(db, entry, utf8_text_lossy(target.native())));
@@ -76,6 +67,11 @@ void make_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumb
 bool reports_thumbnail_progress(std::size_t i, std::size_t n) { return i == 1 || i % 10 == 0 || i == n; }
 
 Status run_thumbnail_job(EventSink& sink, const std::atomic<bool>& stop_requested) {
+  return run_thumbnail_job_with_decoders(sink, stop_requested,
+                                         std::clamp(std::thread::hardware_concurrency(), 1u, kMostDecoders));
+}
+
+Status run_thumbnail_job_with_decoders(EventSink& sink, const std::atomic<bool>& stop_requested, unsigned decoders) {
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
   auto root = data_root();
@@ -91,11 +87,18 @@ Status run_thumbnail_job(EventSink& sink, const std::atomic<bool>& stop_requeste
   const std::string of_n = " / " + std::to_string(n);
   if (auto sent = emit_progress(sink, "Generating " + std::to_string(n) + " thumbnails"); !sent) return sent;
 
+  std::optional<DecoderPool> pool;
+  if (decoders > 0 && n > 0) pool.emplace(*pending, decoders, stop_requested);
   for (std::size_t i = 1; i <= n; ++i) {
     if (stop_requested.load()) return emit_progress(sink, "Thumbnail generation cancelled");
     if (reports_thumbnail_progress(i, n))
       static_cast<void>(emit_progress(sink, "Generated " + std::to_string(i) + of_n));
-    make_thumbnail(*db, sink, (*pending)[i - 1], folder, stop_requested);
+    const PendingThumbnail& entry = (*pending)[i - 1];
+    PreparedThumbnail prepared = pool ? pool->take(i - 1) : PreparedThumbnail{};
+    // Left by the decoders (a stop came and went before its turn, or there are
+    // none): this thread prepares it, as the job on one thread does every picture.
+    if (prepared.kind == PreparedThumbnail::Kind::not_begun) prepared = prepare_thumbnail(entry, stop_requested);
+    record_thumbnail(*db, sink, entry, prepared, folder);
   }
   return emit_progress(sink, "Thumbnail generation complete");
 }

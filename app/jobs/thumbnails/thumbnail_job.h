@@ -1,6 +1,8 @@
 #pragma once
 // The thumbnail worker: makes a 180 x 180 JPEG preview for each catalogued PNG, JPEG
-// and WebP picture that has none, one picture at a time on the calling thread.
+// and WebP picture that has none. Decoders on every core read, scale and encode the
+// pictures; the calling thread records them in list order, alone, so the files,
+// rows and texts are those of one thread working through the list.
 
 #include <atomic>
 #include <cstddef>
@@ -12,11 +14,16 @@ namespace shelvora {
 
 // Runs on the thumbnail thread. Returns the failure that ended the job, if any.
 // Works through up to 5000 pending pictures, newest first, reading stop_requested
-// before each one. A picture that cannot be read or decoded is marked failed; one
+// before each one; no picture is begun once a stop is requested. A picture that cannot be read or decoded is marked failed; one
 // whose thumbnail cannot be written is marked failed and reported. Only opening the
 // catalogue, preparing the thumbnails folder, fetching the work list and the
 // broadcasts of the opening and closing texts can fail the job.
 Status run_thumbnail_job(EventSink& sink, const std::atomic<bool>& stop_requested);
+
+// The same job with a chosen number of decoder threads (0: the calling thread
+// prepares every picture itself, one after another). run_thumbnail_job runs one per
+// core, up to eight. For tests and benchmarks.
+Status run_thumbnail_job_with_decoders(EventSink& sink, const std::atomic<bool>& stop_requested, unsigned decoders);
 
 // Whether "Generated i / n" goes out before entry i (counted from 1) of n: for the
 // first, every tenth and the last.

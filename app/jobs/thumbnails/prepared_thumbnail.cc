@@ -1,0 +1,31 @@
+#include "app/jobs/thumbnails/prepared_thumbnail.h"
+
+#include "app/jobs/thumbnails/encode_jpeg.h"
+#include "app/jobs/thumbnails/scaled_picture.h"
+#include "app/jobs/thumbnails/source_file.h"
+
+namespace shelvora {
+
+namespace {
+
+// Decimal bytes: larger files are never decoded.
+constexpr std::uint64_t kMaxSourceBytes = 40'000'000;
+
+}  // namespace
+
+PreparedThumbnail prepare_thumbnail(const PendingThumbnail& entry, const std::atomic<bool>& stop_requested) {
+  // Opened first and checked on the open descriptor: only a regular file is read,
+  // and a pipe put where a picture was can neither block the open nor be read.
+  auto source = open_source_file(entry.path);
+  if (!source || source->size_bytes > kMaxSourceBytes) return {PreparedThumbnail::Kind::unreadable, {}};
+  // The decoder streams the source into the scaler, so only the scaled copy is
+  // ever held here; it is released once encoded.
+  const Result<Picture> scaled = load_scaled_picture(source->file.get(), entry.path, &stop_requested);
+  source->file.reset();
+  if (!scaled) {
+    return {stop_requested.load() ? PreparedThumbnail::Kind::stopped : PreparedThumbnail::Kind::unreadable, {}};
+  }
+  return {PreparedThumbnail::Kind::encoded, encode_thumbnail_jpeg(*scaled)};
+}
+
+}  // namespace shelvora

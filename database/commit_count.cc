@@ -1,0 +1,25 @@
+#include "database/commit_count.h"
+
+#include "database/statement.h"
+
+namespace shelvora {
+
+std::optional<std::uint32_t> commit_count(CatalogueConnection& db) {
+  // Reading the schema cookie takes the shared lock: from then until the transaction
+  // ends, no other connection can commit to a file in rollback-journal mode.
+  auto cookie = Statement::prepare(db, "PRAGMA schema_version");
+  if (!cookie || !cookie->step()) return std::nullopt;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods) {
+    return std::nullopt;
+  }
+  unsigned char header[28];
+  if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return std::nullopt;
+  // Bytes 18 and 19: the file format versions, 2 in WAL mode.
+  if (header[18] != 1 || header[19] != 1) return std::nullopt;
+  return (std::uint32_t{header[24]} << 24) | (std::uint32_t{header[25]} << 16) | (std::uint32_t{header[26]} << 8) |
+         std::uint32_t{header[27]};
+}
+
+}  // namespace shelvora
