@@ -29,12 +29,13 @@ add_custom_command(
   VERBATIM)
 
 # The window's own files (the bridge script), never served to the page.
+shelvora_bridge_script(webkit ${CMAKE_CURRENT_BINARY_DIR}/host/bridge.js)
 add_custom_command(
   OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/host_resource.c
   COMMAND ${GLIB_COMPILE_RESOURCES} --generate-source --manual-register --c-name shelvora_host
-          --sourcedir=${window_dir} --target=${CMAKE_CURRENT_BINARY_DIR}/host_resource.c
+          --sourcedir=${CMAKE_CURRENT_BINARY_DIR}/host --target=${CMAKE_CURRENT_BINARY_DIR}/host_resource.c
           ${window_dir}/host.gresource.xml
-  DEPENDS ${window_dir}/host.gresource.xml ${window_dir}/bridge.js
+  DEPENDS ${window_dir}/host.gresource.xml ${CMAKE_CURRENT_BINARY_DIR}/host/bridge.js
   VERBATIM)
 
 # The window's icon: some of the PNG renderings made by packaging/icons.cmake.
@@ -62,13 +63,14 @@ add_library(shelvora_window_resources OBJECT
   ${CMAKE_CURRENT_BINARY_DIR}/icon_resource.c)
 target_link_libraries(shelvora_window_resources PRIVATE PkgConfig::WEBKIT)
 
-# Window parts that know no WebKit: page lookup, the command queue, the event script,
-# the GPU check.
+# Window parts that know no WebKit, shared with the WebView2 window but for the
+# GPU check: page lookup, the command queue, the events' framing and queue.
 add_library(shelvora_window_logic STATIC
   ${window_dir}/gpu_presence.cc
   ${window_dir}/page_lookup.cc
   ${window_dir}/command_queue.cc
-  ${window_dir}/page_messages.cc)
+  ${window_dir}/page_messages.cc
+  ${window_dir}/page_message_queue.cc)
 target_include_directories(shelvora_window_logic PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(shelvora_window_logic PUBLIC shelvora_app PRIVATE shelvora_warnings PkgConfig::GIO)
 

@@ -1,9 +1,15 @@
-// The window's parts that need no display: which embedded file answers a path,
-// MIME types, the one-at-a-time command queue, the texts exchanged with the page,
-// and the GPU check that picks how the window draws.
+// The window's parts that need no display, shared by the WebKit and the WebView2
+// windows: which addresses are the page's, which embedded file answers a path,
+// MIME types, the one-at-a-time command queue, the texts exchanged with the page
+// and the queue that carries events to the main thread; and the WebKit window's
+// GPU check that picks how it draws.
 
+#include <glib.h>
+
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,7 +17,9 @@
 #include "app/host/window/command_queue.h"
 #include "app/host/window/gpu_presence.h"
 #include "app/host/window/page_lookup.h"
+#include "app/host/window/page_message_queue.h"
 #include "app/host/window/page_messages.h"
+#include "app/host/window/page_origin.h"
 #include "tests/support/sandbox.h"
 
 namespace shelvora {
@@ -35,6 +43,70 @@ TEST(PageLookup, TriesThePathThenHtmlThenIndexThenThePage) {
       {"/ICON.SVG", "/index.html"},  // looked up unchanged: names are case-sensitive
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(resolve_page_path(path, is_embedded), expected) << path;
+}
+
+TEST(PageOrigin, OnlyAddressesOnTheOriginAreThePages) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"https://app.shelvora.example/", true},
+      {"https://app.shelvora.example/assets/index.js?v=1#top", true},
+      {"https://app.shelvora.example", false},  // no path: not how the engine names a page
+      {"https://app.shelvora.example.evil.test/", false},
+      {"https://app.shelvora.example@evil.test/", false},
+      {"https://app.shelvora.example:8443/", false},
+      {"http://app.shelvora.example/", false},
+      {"https://shelvora.example/", false},
+      {"shelvora://app/index.html", false},
+      {"", false},
+  };
+  for (const auto& [uri, expected] : cases) EXPECT_EQ(is_on_origin(uri, kWebView2PageOrigin), expected) << uri;
+  EXPECT_TRUE(is_page_uri("shelvora://app/index.html"));
+  EXPECT_FALSE(is_page_uri("shelvora://other/index.html"));
+  EXPECT_FALSE(is_page_uri(nullptr));
+}
+
+TEST(PageLookup, TakesThePathOfAnAddressWithoutQueryOrFragment) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"https://app.shelvora.example/", "/"},
+      {"https://app.shelvora.example/index.html", "/index.html"},
+      {"https://app.shelvora.example/assets/a%20b.js?x=%2F#frag", "/assets/a%20b.js"},
+      {"https://app.shelvora.example/search#results?q=1", "/search"},
+      {"https://app.shelvora.example/?only=query", "/"},
+      {"https://elsewhere.test/index.html", ""},
+  };
+  for (const auto& [uri, expected] : cases)
+    EXPECT_EQ(request_path_on_origin(uri, kWebView2PageOrigin), expected) << uri;
+}
+
+TEST(PageLookup, DecodesEscapesAndKeepsBrokenOrNulPathsAsTheyCame) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "/"},
+      {"/a%20b.js", "/a b.js"},
+      {"/%C3%A9t%c3%a9.html", "/\xC3\xA9t\xC3\xA9.html"},
+      {"/%2e%2e/%2E%2E/etc", "/../../etc"},
+      {"/100%", "/100%"},
+      {"/a%2", "/a%2"},
+      {"/a%zz", "/a%zz"},
+      {"/a%00b", "/a%00b"},
+      {"/plus+stays", "/plus+stays"},
+  };
+  for (const auto& [raw, expected] : cases) EXPECT_EQ(decode_request_path(raw), expected) << raw;
+  EXPECT_EQ(decode_request_path(static_cast<const char*>(nullptr)), "/");
+}
+
+// The decoding once came from GLib; the window's own must answer as GLib's did.
+TEST(PageLookup, DecodesAsGLibsUnescapeDid) {
+  std::mt19937 random(26);
+  const std::string alphabet = "%%%%0123456789abcdefABCDEFgz/.-_ \xC3\xA9";
+  for (int round = 0; round < 20000; ++round) {
+    std::string raw;
+    const int length = std::uniform_int_distribution<int>(1, 12)(random);
+    for (int i = 0; i < length; ++i)
+      raw += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    char* glib = g_uri_unescape_string(raw.c_str(), nullptr);
+    const std::string expected = glib != nullptr ? glib : raw;
+    g_free(glib);
+    ASSERT_EQ(decode_request_path(raw), expected) << raw;
+  }
 }
 
 TEST(PageLookup, ServesScriptsAsJavaScriptAndUnknownFilesAsBytes) {
@@ -127,15 +199,70 @@ TEST(CommandQueue, ReleasesALongBacklogWithoutRecursion) {
   EXPECT_EQ(answers.size(), 200001u);
 }
 
-TEST(PageMessages, DispatchScriptCarriesEachPayloadAsText) {
+TEST(PageMessages, ABatchCarriesEachPayloadAsText) {
   const std::vector<PageMessage> batch = {
       {"scan-progress", R"("Scan complete")"},
       {"scan-status", R"({"running":false})"},
       {std::nullopt, R"({"type":"leave"})"},
   };
-  EXPECT_EQ(dispatch_script(batch), R"(window.__shelvoraDispatch([["scan-progress","\"Scan complete\""],)"
-                                    R"(["scan-status","{\"running\":false}"],[null,"{\"type\":\"leave\"}"]]);)");
-  EXPECT_EQ(dispatch_script({}), "window.__shelvoraDispatch([]);");
+  const std::string array = R"([["scan-progress","\"Scan complete\""],)"
+                            R"(["scan-status","{\"running\":false}"],[null,"{\"type\":\"leave\"}"]])";
+  EXPECT_EQ(event_batch_json(batch), array);
+  EXPECT_EQ(dispatch_script(batch), "window.__shelvoraDispatch(" + array + ");");
+  EXPECT_EQ(event_batch_json({}), "[]");
+}
+
+TEST(PageMessages, ADropReportBecomesTheDropNotificationWithThePaths) {
+  const std::vector<std::string> paths = {"C:\\Users\\ana\\Fotos 2024", "D:\\\xC3\xA9t\xC3\xA9"};
+  EXPECT_EQ(drop_notification_json(R"({"drop":{"x":120,"y":-4}})", paths),
+            R"({"type":"drop","paths":["C:\\Users\\ana\\Fotos 2024","D:\\)" "\xC3\xA9t\xC3\xA9" R"("],)"
+            R"("position":{"x":120,"y":-4}})");
+  EXPECT_EQ(drop_notification_json(R"({"drop":{"x":1,"y":2}})", {}),
+            R"({"type":"drop","paths":[],"position":{"x":1,"y":2}})");
+  for (const std::string& message : std::vector<std::string>{R"({"drop":{"x":1}})", R"({"drop":{"x":1.5,"y":2}})", R"({"drop":[1,2]})",
+                                    R"({"id":1,"cmd":"get_folders"})", R"([1,2])", "not json",
+                                    R"({"drop":{"x":1,"y":2,"pad":")" + std::string(300, 'x') + R"("}})"})
+    EXPECT_EQ(drop_notification_json(message, paths), std::nullopt) << message;
+}
+
+// Producers on several threads, the main thread taking batches meanwhile: every
+// message arrives once, each thread's in its order.
+TEST(PageMessageQueue, KeepsEachThreadsOrderAndDropsNothing) {
+  PageMessageQueue queue;
+  constexpr int kThreads = 3;
+  constexpr int kEach = 20000;
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t) {
+    producers.emplace_back([&queue, t] {
+      for (int i = 0; i < kEach; ++i) (void)queue.push(PageMessage{"e" + std::to_string(t), std::to_string(i)});
+    });
+  }
+  std::vector<int> next(kThreads, 0);
+  int received = 0;
+  int out_of_order = 0;
+  const auto take = [&] {
+    for (const PageMessage& message : queue.take()) {
+      const int thread = message.event->back() - '0';
+      if (std::stoi(message.payload_json) != next[thread]) ++out_of_order;
+      next[thread] = std::stoi(message.payload_json) + 1;
+      ++received;
+    }
+  };
+  while (received < kThreads * kEach) take();
+  for (std::thread& producer : producers) producer.join();
+  take();
+  EXPECT_EQ(received, kThreads * kEach);
+  EXPECT_EQ(out_of_order, 0);
+}
+
+TEST(PageMessageQueue, AsksForOneTakePerBatch) {
+  PageMessageQueue queue;
+  EXPECT_TRUE(queue.push(PageMessage{"a", "1"}));
+  EXPECT_FALSE(queue.push(PageMessage{"b", "2"}));
+  EXPECT_FALSE(queue.push(PageMessage{std::nullopt, "{}"}));
+  EXPECT_EQ(queue.take().size(), 3u);
+  EXPECT_TRUE(queue.take().empty());
+  EXPECT_TRUE(queue.push(PageMessage{"c", "3"}));
 }
 
 }  // namespace

@@ -1,16 +1,50 @@
 #include "app/host/window/page_lookup.h"
 
-#include <glib.h>
-
 #include <array>
+#include <optional>
 #include <utility>
+
+#include "app/host/window/page_origin.h"
 
 namespace shelvora {
 
+namespace {
+
+std::optional<int> hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string decode_request_path(std::string_view raw) {
+  if (raw.empty()) return "/";
+  std::string decoded;
+  decoded.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '%') {
+      decoded += raw[i];
+      continue;
+    }
+    const auto high = i + 2 < raw.size() ? hex_digit(raw[i + 1]) : std::nullopt;
+    const auto low = i + 2 < raw.size() ? hex_digit(raw[i + 2]) : std::nullopt;
+    if (!high || !low || (*high == 0 && *low == 0)) return std::string(raw);
+    decoded += static_cast<char>(*high * 16 + *low);
+    i += 2;
+  }
+  return decoded;
+}
+
 std::string decode_request_path(const char* raw) {
-  if (raw == nullptr || *raw == '\0') return "/";
-  g_autofree char* decoded = g_uri_unescape_string(raw, nullptr);
-  return decoded != nullptr ? decoded : raw;
+  return decode_request_path(raw != nullptr ? std::string_view(raw) : std::string_view());
+}
+
+std::string_view request_path_on_origin(std::string_view uri, std::string_view origin) {
+  if (origin.empty() || !is_on_origin(uri, origin)) return {};
+  uri.remove_prefix(origin.size() - 1);  // keep the origin's closing "/"
+  return uri.substr(0, uri.find_first_of("?#"));
 }
 
 std::string resolve_page_path(std::string_view path, const std::function<bool(const std::string&)>& is_embedded) {

@@ -1,6 +1,7 @@
 #pragma once
-// Which embedded file answers a request path, and with which MIME type. Pure
-// functions: the scheme handler supplies the question "is this file embedded?".
+// Which embedded file answers a request, and with which MIME type. Pure
+// functions, the same for every host: the host supplies the question "is this
+// file embedded?".
 
 #include <functional>
 #include <string>
@@ -11,7 +12,13 @@ namespace shelvora {
 // The request's path as the file is named: "%20" in the address is a space in the
 // name. An empty or missing path is "/"; a path with a broken escape or one whose
 // decoding would hold a NUL is kept as it came.
+std::string decode_request_path(std::string_view raw);
 std::string decode_request_path(const char* raw);
+
+// The raw path of an address on the origin (given with its closing "/"): from
+// the "/" after the host to the query or fragment, if any. Empty when the
+// address is not on the origin.
+std::string_view request_path_on_origin(std::string_view uri, std::string_view origin);
 
 // Tries the path as given, then with ".html" appended, then followed by
 // "/index.html"; anything else gets "/index.html", so every path yields the page.

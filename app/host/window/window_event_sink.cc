@@ -18,27 +18,16 @@ void WindowEventSink::attach(WebKitWebView* view) {
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view_));
 }
 
-// The first event after a flush schedules the next one; later events join the
-// same batch. One idle callback and one script per batch keep a busy job from
-// flooding the main loop (10,000 events reach the page in about 0.1 s).
+// One idle callback and one script per batch keep a busy job from flooding the
+// main loop (10,000 events reach the page in about 0.1 s).
 void WindowEventSink::enqueue(PageMessage message) {
-  std::lock_guard lock(mutex_);
-  queue_.push_back(std::move(message));
-  if (!flush_scheduled_) {
-    flush_scheduled_ = true;
-    g_idle_add_full(G_PRIORITY_DEFAULT, flush, this, nullptr);
-  }
+  if (queue_.push(std::move(message))) g_idle_add_full(G_PRIORITY_DEFAULT, flush, this, nullptr);
 }
 
 // Main thread. Scripts run in the order they are evaluated, so batches keep order.
 gboolean WindowEventSink::flush(gpointer self) {
   auto* sink = static_cast<WindowEventSink*>(self);
-  std::vector<PageMessage> batch;
-  {
-    std::lock_guard lock(sink->mutex_);
-    batch.swap(sink->queue_);
-    sink->flush_scheduled_ = false;
-  }
+  const std::vector<PageMessage> batch = sink->queue_.take();
   if (sink->view_ == nullptr) return G_SOURCE_REMOVE;  // the window is gone
   const std::string script = dispatch_script(batch);
   webkit_web_view_evaluate_javascript(sink->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,

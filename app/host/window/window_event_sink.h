@@ -5,12 +5,10 @@
 
 #include <webkit2/webkit2.h>
 
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "app/core/events.h"
-#include "app/host/window/page_messages.h"
+#include "app/host/window/page_message_queue.h"
 
 namespace shelvora {
 
@@ -30,10 +28,8 @@ class WindowEventSink : public EventSink {
   void enqueue(PageMessage message);
   static gboolean flush(gpointer self);
 
-  std::mutex mutex_;
-  std::vector<PageMessage> queue_;  // Under mutex_.
-  bool flush_scheduled_ = false;    // Under mutex_.
-  WebKitWebView* view_ = nullptr;   // Main thread only.
+  PageMessageQueue queue_;
+  WebKitWebView* view_ = nullptr;  // Main thread only.
 };
 
 }  // namespace shelvora

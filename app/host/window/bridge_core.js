@@ -1,34 +1,37 @@
-// The page's side of the command bridge. The window injects this into the top
-// frame before any of the page's scripts run, so the page finds a frozen
-// `window.shelvora` that it cannot replace.
+// The page's side of the command bridge, the same under every host. The window
+// injects it into the top frame before any of the page's scripts run, followed
+// by its host's transport (bridge_webkit.js, bridge_webview2.js), both inside one
+// function (bridge_script.cmake), so the page finds a frozen `window.shelvora`
+// that it cannot replace.
 //
-// Calls travel as one JSON string {"cmd", "args"} to the message handler
-// "shelvora"; the window answers with {"ok": value} or {"err": "text"}.
-// Events and the window's drag-and-drop notifications arrive in batches through
-// window.__shelvoraDispatch([[name, payloadJsonText], ...]), where a null name
-// marks a drag-and-drop notification.
-(() => {
-  // Taken now, before page scripts could shadow it.
-  const port = window.webkit.messageHandlers.shelvora;
+// installBridge(send) defines window.shelvora. send(command, args) carries one
+// call to the host and yields a promise of its outcome, {ok: value} or
+// {err: "text"}; it may throw when the arguments cannot be sent. installBridge
+// gives back dispatch(batch), through which the transport hands the page events
+// and the window's drag-and-drop notifications: batch is
+// [[name, payloadJsonText], ...], where a null name marks a drag-and-drop
+// notification.
+function installBridge(send) {
   const eventListeners = new Map();  // event name -> Map(id -> handler)
   const dragDropListeners = new Map();  // id -> handler
   let nextId = 1;
 
+  const failureText = (e) => String((e && e.message) || e);
+
   function callCommand(name, args) {
-    let message;
+    let sent;
     try {
-      message = JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args });
+      sent = send(String(name), args === undefined ? {} : args);
     } catch (e) {
-      return Promise.reject(String((e && e.message) || e));
+      return Promise.reject(failureText(e));
     }
-    return port.postMessage(message).then(
-      (answer) => {
-        const outcome = JSON.parse(answer);
+    return sent.then(
+      (outcome) => {
         if ('err' in outcome) throw outcome.err;  // exactly the window's text
         return outcome.ok;
       },
       (e) => {
-        throw String((e && e.message) || e);
+        throw failureText(e);
       },
     );
   }
@@ -83,10 +86,5 @@
 
   const api = Object.freeze({ callCommand, subscribeEvent, subscribeWindowDragDrop });
   Object.defineProperty(window, 'shelvora', { value: api, enumerable: true, configurable: false, writable: false });
-  Object.defineProperty(window, '__shelvoraDispatch', {
-    value: dispatch,
-    enumerable: false,
-    configurable: false,
-    writable: false,
-  });
-})();
+  return dispatch;
+}
