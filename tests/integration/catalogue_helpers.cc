@@ -54,4 +54,10 @@ FileEntry entry(std::string path, std::int64_t modified_at, std::uint64_t size) 
   return e;
 }
 
+std::vector<std::string> paths_of(const FileList& entries) {
+  std::vector<std::string> out;
+  for (const FileEntryView e : entries) out.emplace_back(e.path);
+  return out;
+}
+
 }  // namespace shelvora

@@ -18,5 +18,7 @@ void exec_sql(CatalogueConnection& db, const std::string& sql);
 std::vector<std::string> column_texts(CatalogueConnection& db, const std::string& sql);
 std::int64_t single_int(CatalogueConnection& db, const std::string& sql);
 FileEntry entry(std::string path, std::int64_t modified_at = 1000, std::uint64_t size = 10);
+// The entries' paths, in list order.
+std::vector<std::string> paths_of(const FileList& entries);
 
 }  // namespace shelvora

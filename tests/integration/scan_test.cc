@@ -32,12 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> paths_of(const FileList& entries) {
-  std::vector<std::string> out;
-  for (const FileEntryView e : entries) out.emplace_back(e.path);
-  return out;
-}
-
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;

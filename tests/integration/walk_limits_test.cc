@@ -15,6 +15,7 @@
 
 #include "app/jobs/walk.h"
 #include "base/disk_path.h"
+#include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
 
 namespace shelvora {
@@ -22,12 +23,6 @@ namespace shelvora {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> paths_of(const FileList& entries) {
-  std::vector<std::string> out;
-  for (const FileEntryView e : entries) out.emplace_back(e.path);
-  return out;
-}
 
 // A chain of folders named "d", made and removed one level at a time so that no
 // long path is ever opened; files are written at the levels asked for.
