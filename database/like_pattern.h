@@ -1,5 +1,5 @@
 #pragma once
-// SQLite's LIKE (no ESCAPE, built without ICU) in our own code, for the search index:
+// SQLite's built-in LIKE (no ESCAPE, no Unicode case extension) in our own code, for the search index:
 // '%' matches any run of characters, '_' exactly one character, ASCII letters match
 // without case, every other character only itself. Both sides must be valid UTF-8
 // without NUL and without U+FFFE or U+FFFF, which SQLite's reader would turn into

@@ -6,14 +6,13 @@
 // parameters, runs to its end, and returns only rows under a listed folder; with an
 // empty query it returns every such row (up to its limit).
 
-#include <unicode/uchar.h>
-
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/unicode_properties.h"
 #include "base/unicode_text.h"
 #include "base/utf8.h"
 #include "database/schema.h"
@@ -32,10 +31,10 @@ bool is_white_space_at(std::string_view text, bool at_end) {
   int last = -1;
   while (i < text.size()) {
     const int code_point = next_code_point(text, i);
-    if (!at_end) return u_hasBinaryProperty(code_point, UCHAR_WHITE_SPACE);
+    if (!at_end) return code_point >= 0 && is_white_space(char32_t(code_point));
     last = code_point;
   }
-  return u_hasBinaryProperty(last, UCHAR_WHITE_SPACE);
+  return last >= 0 && is_white_space(char32_t(last));
 }
 
 std::string without_trailing_slashes(std::string path) {

@@ -1,8 +1,7 @@
 #include "app/core/events.h"
 
-#include <unicode/uchar.h>
-
 #include "base/json.h"
+#include "base/unicode_properties.h"
 #include "base/utf8.h"
 
 namespace shelvora {
@@ -14,7 +13,7 @@ bool valid_event_name(std::string_view name) {
   while (i < name.size()) {
     const int c = next_code_point(name, i);
     if (c < 0) return false;
-    if (u_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_') continue;
+    if (is_letter_or_digit(static_cast<char32_t>(c)) || c == '-' || c == '/' || c == ':' || c == '_') continue;
     return false;
   }
   return !name.empty();

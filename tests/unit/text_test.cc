@@ -31,7 +31,7 @@ TEST(SearchText, TrimsUnicodeWhiteSpaceAndLowerCasesInFull) {
   for (const auto& [input, expected] : cases) EXPECT_EQ(prepare_search_text(input), expected) << input;
 }
 
-// Plain ASCII takes a shortcut past ICU; it must lower exactly as ICU does.
+// Plain ASCII takes a shortcut past the tables; it must lower exactly as ICU does.
 TEST(LowerFull, LowersAsciiAsIcuDoes) {
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
