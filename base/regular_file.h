@@ -1,21 +1,27 @@
 #pragma once
 // Reading files that must be regular files. The open never waits (a pipe or a
 // device put where a file was would block a plain open for ever), and what was
-// opened is checked on the open descriptor, so a file swapped after a check by
-// name is never read. Paths of any length are reached (see disk_path.h).
+// opened is checked on the open file, so a file swapped after a check by name is
+// never read. Paths of any length are reached.
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/disk_path.h"
 #include "base/error.h"
 
 namespace shelvora {
 
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
 struct RegularFile {
-  FileDescriptor fd;
+  FilePtr file;  // opened for reading in binary mode
   std::uint64_t size_bytes = 0;  // at the time of opening
 };
 

@@ -1,5 +1,6 @@
 #include "database/connection.h"
 
+#include "base/path_text.h"
 #include "base/utf8.h"
 #include "database/data_folder.h"
 #include "database/schema.h"
@@ -13,7 +14,7 @@ Result<CatalogueConnection> open_database() {
   if (auto made = create_folders(data); !made) return std::unexpected(made.error());
   if (auto made = create_folders(thumbnails_directory(*root)); !made) return std::unexpected(made.error());
 
-  const std::string path = (data / "archive.db").string();
+  const std::string path = utf8_from_path(data / "archive.db");
   if (!is_valid_utf8(path)) return fail("Invalid path: " + path);
 
   sqlite3* raw = nullptr;

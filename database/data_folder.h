@@ -7,9 +7,13 @@
 
 namespace shelvora {
 
-// The "Shelvora" folder under $APPDATA, else under the user's XDG data folder
-// ($XDG_DATA_HOME, else $HOME/.local/share), else under the current directory.
-// Created with its missing parents on every call.
+// The folder that holds the "Shelvora" folder: $APPDATA; on Linux else the user's
+// XDG data folder ($XDG_DATA_HOME, else $HOME/.local/share); else the current
+// directory.
+Result<std::filesystem::path> data_base();
+
+// The "Shelvora" folder under data_base(), created with its missing parents on
+// every call.
 Result<std::filesystem::path> data_root();
 
 // data_root()/data/cache/thumbnails/images (not created here).

@@ -6,21 +6,22 @@
 #include <utility>
 
 #include "database/like_pattern.h"
+#include "database/path_separator.h"
 
 namespace shelvora {
 
 namespace {
 
-std::string_view without_trailing_slashes(std::string_view path) {
-  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+std::string_view without_trailing_separators(std::string_view path) {
+  while (!path.empty() && path.back() == kPathSeparator) path.remove_suffix(1);
   return path;
 }
 
-// The statement's folder rule: the path is the folder, or continues it after a '/'
+// The statement's folder rule: the path is the folder, or continues it after a separator
 // with at least one more byte.
 bool path_under(std::string_view path, std::string_view folder) {
   if (path == folder) return true;
-  return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
+  return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == kPathSeparator;
 }
 
 std::size_t heap_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
@@ -29,9 +30,9 @@ std::size_t heap_bytes(const std::vector<T>& v) {
   return v.capacity() * sizeof(T);
 }
 
-// Where the component that starts at start ends: the next '/' or the text's end.
+// Where the component that starts at start ends: the next separator or the text's end.
 std::size_t component_end(std::string_view text, std::size_t start) {
-  const std::size_t slash = text.find('/', start);
+  const std::size_t slash = text.find(kPathSeparator, start);
   return slash == std::string_view::npos ? text.size() : slash;
 }
 
@@ -68,7 +69,7 @@ struct FileSearchIndex::Builder::Pending {
       parent.push_back(parent1);
       component_start.push_back(static_cast<std::uint32_t>(components.size()));
       components.append(name);
-      components.push_back('/');
+      components.push_back(kPathSeparator);
     }
     return it->second;
   }
@@ -126,9 +127,9 @@ void FileSearchIndex::Builder::add(const IndexedRow& row) {
   p.extension.push_back(*extension);
   p.name_start.push_back(static_cast<std::uint32_t>(p.names.size()));
   const std::string_view name = row.filename;
-  const bool name_is_tail = !name.empty() && name.find('/') == std::string_view::npos &&
+  const bool name_is_tail = !name.empty() && name.find(kPathSeparator) == std::string_view::npos &&
                             row.path.size() > name.size() && row.path.ends_with(name) &&
-                            row.path[row.path.size() - name.size() - 1] == '/';
+                            row.path[row.path.size() - name.size() - 1] == kPathSeparator;
   if (name_is_tail) {
     p.folder.push_back(p.folder_id(row.path.substr(0, row.path.size() - name.size() - 1)));
     p.names.append(name);
@@ -136,7 +137,7 @@ void FileSearchIndex::Builder::add(const IndexedRow& row) {
     p.folder.push_back(kWhole | static_cast<std::uint32_t>(p.whole.size()));
     p.whole.push_back(Whole{std::string(row.path), std::string(row.filename)});
   }
-  p.names.push_back('/');
+  p.names.push_back(kPathSeparator);
 }
 
 FileSearchIndex FileSearchIndex::Builder::finish() {
@@ -214,7 +215,7 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
     index.parent_.push_back(p.parent[f] == 0 ? 0 : new_id[p.parent[f] - 1] + 1);
     index.component_start_.push_back(static_cast<std::uint32_t>(index.components_.size()));
     index.components_.append(pending_component(f));
-    index.components_.push_back('/');
+    index.components_.push_back(kPathSeparator);
   }
   index.component_start_.push_back(static_cast<std::uint32_t>(index.components_.size()));
   bfs = {};
@@ -251,7 +252,7 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
       index.folder_.push_back(new_id[p.folder[row]]);
       index.names_.append(filename(row));
     }
-    index.names_.push_back('/');
+    index.names_.push_back(kPathSeparator);
   }
   index.name_start_.push_back(static_cast<std::uint32_t>(index.names_.size()));
   index.extensions_.resize(p.extension_ids.size() + 1);
@@ -294,11 +295,11 @@ FileSearchIndex::FolderFilter FileSearchIndex::filter(const std::vector<std::str
   f.all_ = false;
   f.state_.assign(folder_count(), FolderFilter::kOut);
   for (const std::string& folder : folders) {
-    const std::string_view listed = without_trailing_slashes(folder);
+    const std::string_view listed = without_trailing_separators(folder);
     f.listed_.emplace_back(listed);
     if (const auto node = folder_of(listed)) f.state_[*node] = FolderFilter::kIn;
     // A listed path may name a file itself: that one file is under it.
-    const std::size_t slash = listed.rfind('/');
+    const std::size_t slash = listed.rfind(kPathSeparator);
     if (slash == std::string_view::npos || slash + 1 == listed.size()) continue;
     if (const auto directory = folder_of(listed.substr(0, slash))) {
       if (f.state_[*directory] == FolderFilter::kOut) f.state_[*directory] = FolderFilter::kNamedFile;
@@ -329,7 +330,7 @@ void FileSearchIndex::append_folder_path(std::uint32_t folder, std::string& out)
     at -= c.size();
     std::copy(c.begin(), c.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
     if (parent_[f] == 0) break;
-    out[--at] = '/';
+    out[--at] = kPathSeparator;
   }
 }
 
@@ -381,7 +382,7 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
       if (folder != path_folder) {
         path.clear();
         append_folder_path(folder, path);
-        path.push_back('/');
+        path.push_back(kPathSeparator);
         folder_length = path.size();
         path_folder = folder;
       }
@@ -390,10 +391,13 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
       return like_matches(pattern, path);
     });
   }
-  if (prepared_query.find('/') != std::string_view::npos) return find_across_folders(prepared_query, filter, limit);
+  if (prepared_query.find(kPathSeparator) != std::string_view::npos) {
+    return find_across_folders(prepared_query, filter, limit);
+  }
 
-  // A fragment without '/' lies in one component of a path's folder or in its name,
-  // never across a '/'; the name is the file name, so the name test covers it too.
+  // A fragment without a separator lies in one component of a path's folder or in its
+  // name, never across a separator; the name is the file name, so the name test covers
+  // it too.
   const FragmentFinder finder(prepared_query);
   // Components are searched in one run over components_; a folder is hit when its
   // own component or its parent is.
@@ -432,7 +436,7 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
     take_whole_rows_before(row_count());
     return hits;
   }
-  // Names likewise in one run over names_, which holds them in row order with a '/'
+  // Names likewise in one run over names_, which holds them in row order with a separator
   // after each, so no hit spans two names.
   std::size_t next_in_names = finder.find(names_, 0);
   return walk(filter, limit, [&](std::size_t row) {
@@ -486,13 +490,13 @@ bool starts_with_folded(std::string_view text, std::string_view lower_prefix) {
 
 std::vector<std::int64_t> FileSearchIndex::find_across_folders(std::string_view fragment, const FolderFilter& filter,
                                                                std::size_t limit) const {
-  // A fragment with a '/' and no wildcard. The folders' texts are read once, parents
-  // first, each continuing its parent's state. A name holds no '/', so a hit that
-  // reaches into it has the fragment's last '/' on the '/' before the name: the
-  // folder's text ends with what comes before that '/', and the name starts with
+  // A fragment with a separator and no wildcard. The folders' texts are read once, parents
+  // first, each continuing its parent's state. A name holds no separator, so a hit that
+  // reaches into it has the fragment's last separator on the separator before the name:
+  // the folder's text ends with what comes before that separator, and the name starts with
   // what follows it.
   const FragmentAutomaton automaton(fragment);
-  const std::size_t last_slash = fragment.rfind('/');
+  const std::size_t last_slash = fragment.rfind(kPathSeparator);
   const std::string_view name_start = fragment.substr(last_slash + 1);
   std::vector<std::uint32_t> state(folder_count());
   std::vector<std::uint8_t> folder_hit(folder_count()), ends_right(folder_count());
@@ -500,7 +504,7 @@ std::vector<std::int64_t> FileSearchIndex::find_across_folders(std::string_view 
     std::uint32_t s = 0;
     bool hit = false;
     if (parent_[f] != 0) {
-      s = automaton.step(state[parent_[f] - 1], '/');
+      s = automaton.step(state[parent_[f] - 1], kPathSeparator);
       hit = folder_hit[parent_[f] - 1] || s == automaton.size();
     }
     for (char c : component(f)) {
@@ -509,7 +513,7 @@ std::vector<std::int64_t> FileSearchIndex::find_across_folders(std::string_view 
     }
     state[f] = s;
     folder_hit[f] = hit;
-    ends_right[f] = automaton.step(s, '/') == last_slash + 1;
+    ends_right[f] = automaton.step(s, kPathSeparator) == last_slash + 1;
   }
   const std::string pattern = "%" + std::string(fragment) + "%";
   std::vector<std::uint8_t> extension_hit(extensions_.size(), 0);

@@ -4,7 +4,7 @@
 // byte order, then row id, the order SQLite gives rows that tie on both), so that a
 // search walks the rows in that order and stops at the 250th hit.
 //
-// A path is kept as its folder and the name after the last '/'. Folders form a tree
+// A path is kept as its folder and the name after the last separator (path_separator.h). Folders form a tree
 // of path components, each component stored once in one packed text, so a search
 // looks at every stored byte once whatever the tree's shape. Rows whose name is not
 // their path's tail, as another program may write them, keep their texts whole.
@@ -48,7 +48,7 @@ class FileSearchIndex {
 
   // Which folders lie under a folder list, worked out once for the list. Folders are
   // compared as the statement does: a path equal to the folder or continuing it after
-  // a '/', byte for byte, trailing slashes ignored; an empty list admits every row.
+  // a separator, byte for byte, trailing separators ignored; an empty list admits every row.
   FolderFilter filter(const std::vector<std::string>& folders) const;
 
   // The ids of up to limit rows admitted by the filter whose path, name or extension
@@ -93,7 +93,7 @@ class FileSearchIndex {
   std::vector<std::uint32_t> folder_;      // index into the folders, or kWhole | index into whole_
   std::vector<std::uint16_t> extension_;   // index into extensions_, kNoExtension for NULL
   std::vector<std::uint32_t> name_start_;  // and one more: where each name starts in names_
-  std::string names_;                      // every row's name followed by '/' (empty for whole rows)
+  std::string names_;                      // every row's name and a separator (empty for whole rows)
   std::vector<Whole> whole_;
   std::vector<std::string> extensions_;  // [0] stands for NULL
 
@@ -101,7 +101,7 @@ class FileSearchIndex {
   // component, so a parent comes before its children and parent_ never decreases.
   std::vector<std::uint32_t> parent_;           // parent + 1; 0 for a folder at the top
   std::vector<std::uint32_t> component_start_;  // and one more: where each component starts
-  std::string components_;                      // every folder's last component followed by '/'
+  std::string components_;                      // every folder's last component and a separator
 
   std::vector<std::int64_t> set_aside_;
 };

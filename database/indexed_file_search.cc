@@ -5,10 +5,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
 #include <utility>
 
+#include "base/file_identity.h"
 #include "base/unicode_text.h"
 #include "database/commit_count.h"
 #include "database/file_search_index.h"
@@ -38,19 +38,16 @@ constexpr std::size_t kMostQuietRuns = 4096;
 
 struct CatalogueFile {
   std::string path;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t bytes = 0;
-  bool same(const CatalogueFile& other) const {
-    return path == other.path && device == other.device && inode == other.inode;
-  }
+  FileIdentity identity;
+  bool same(const CatalogueFile& other) const { return path == other.path && identity.same_file(other.identity); }
 };
 
 std::optional<CatalogueFile> catalogue_file(CatalogueConnection& db) {
   const char* name = sqlite3_db_filename(db.get(), "main");
-  struct stat info {};
-  if (!name || !*name || ::stat(name, &info) != 0) return std::nullopt;
-  return CatalogueFile{name, info.st_dev, info.st_ino, info.st_size};
+  if (!name || !*name) return std::nullopt;
+  const std::optional<FileIdentity> identity = file_identity(name);
+  if (!identity) return std::nullopt;
+  return CatalogueFile{name, *identity};
 }
 
 // The index of one catalogue file and what keeps it current.
@@ -313,7 +310,7 @@ Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& 
     const std::lock_guard lock(held_mutex);
     if (Held* h = held_for(*file); h && !h->building) {
       bool current = catch_up(*h, *count);
-      if (!current && static_cast<std::size_t>(file->bytes) >= build_aside_from_bytes) {
+      if (!current && static_cast<std::size_t>(file->identity.size_bytes) >= build_aside_from_bytes) {
         start_build_aside(*h);
       } else if (!current) {
         const auto start = std::chrono::steady_clock::now();

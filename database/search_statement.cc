@@ -1,5 +1,7 @@
 #include "database/search_statement.h"
 
+#include "database/path_separator.h"
+
 namespace shelvora {
 
 namespace {
@@ -39,20 +41,24 @@ constexpr std::string_view kOrder = R"(
 // one level deeper per folder.
 constexpr std::size_t kFlatFolders = 64;
 
-std::string without_trailing_slashes(std::string path) {
-  while (!path.empty() && path.back() == '/') path.pop_back();
+std::string without_trailing_separators(std::string path) {
+  while (!path.empty() && path.back() == kPathSeparator) path.pop_back();
   return path;
 }
 
-// A range instead of a LIKE prefix: '0' follows '/' in byte order, so the paths
-// strictly between "<folder>/" and "<folder>0" are exactly those below the folder.
+// A range instead of a LIKE prefix: the paths strictly between the folder followed
+// by the separator and the folder followed by the next byte value ('0' after '/',
+// ']' after '\') are exactly those below the folder.
 // No wildcard and no case folding can widen it to a sibling such as "<folder>2".
 // "+path" keeps SQLite off the path index: the listed folders usually hold most of
 // the catalogue, and walking the index for them costs more than the scan the name
 // condition makes anyway (measured 1.5x slower on a million rows).
 std::string under_folder(std::size_t number) {
   const std::string n = "?" + std::to_string(number);
-  return "(+path = " + n + " OR (+path > " + n + " || '/' AND +path < " + n + " || '0'))";
+  static const std::string separator(1, kPathSeparator);
+  static const std::string after_separator(1, static_cast<char>(kPathSeparator + 1));
+  return "(+path = " + n + " OR (+path > " + n + " || '" + separator + "' AND +path < " + n + " || '" +
+         after_separator + "'))";
 }
 
 // The folders first to first + count, parameters numbered from first_number.
@@ -79,7 +85,7 @@ FileSearchStatement build(std::string_view name_condition, std::string_view prep
       out.sql += grouped_folders(first, folders.size());
     }
     out.sql += ")";
-    for (const std::string& folder : folders) out.parameters.push_back(without_trailing_slashes(folder));
+    for (const std::string& folder : folders) out.parameters.push_back(without_trailing_separators(folder));
   }
   if (ids_json) {
     out.sql += " AND id IN (SELECT value FROM json_each(?" + std::to_string(out.parameters.size() + 1) + "))";

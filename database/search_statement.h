@@ -18,8 +18,9 @@ struct FileSearchStatement {
 };
 
 // prepared_query: the search text already trimmed and lower-cased. Each folder adds
-// one parameter: its path without trailing slashes. A file is under a folder when its
-// path equals the folder's or continues it after a '/', compared byte for byte.
+// one parameter: its path without trailing separators. A file is under a folder when
+// its path equals the folder's or continues it after the separator ('/' on Linux, '\'
+// on Windows), compared byte for byte.
 // A long folder list is grouped in pairs, pairs of pairs and so on, so that SQLite's
 // limit on the depth of an expression never refuses it.
 FileSearchStatement build_file_search(std::string_view prepared_query, const std::vector<std::string>& folders);

@@ -152,8 +152,7 @@ class GoneFiles {
     for (const PresentFile& file : page.rows) {
       // Looked up the way the walk reached it, so a path longer than the system's
       // limit is still found; a path with a NUL names no file and is flagged.
-      struct stat info;
-      if (stat_disk_path(file.path, info)) continue;
+      if (look_up_disk_path(file.path)) continue;
       if (flagged_.empty()) batch_started_ = std::chrono::steady_clock::now();
       flagged_.push_back(file);
       if (flagged_.size() >= kPageLength) {

@@ -67,10 +67,6 @@ std::vector<FolderTree::Item> list_folder(int folder) {
 
 }  // namespace
 
-std::int64_t modified_seconds(const struct stat& info) {
-  return info.st_mtim.tv_sec < 0 ? 0 : static_cast<std::int64_t>(info.st_mtim.tv_sec);
-}
-
 FileDescriptor open_when_resources_allow(const std::function<FileDescriptor()>& open,
                                          const std::function<void()>& make_room,
                                          const std::atomic<bool>* stop_requested) {

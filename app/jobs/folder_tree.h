@@ -25,12 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/disk_path.h"
+#include "base/disk_path_posix.h"
 
 namespace shelvora {
-
-// The last-write time in whole seconds since 1970, fractions cut off; 0 before 1970.
-std::int64_t modified_seconds(const struct stat& info);
 
 // Whether an open failed for want of descriptors or memory, not for the file's sake.
 bool short_of_resources(int error);

@@ -33,7 +33,7 @@ Status start_detached(const AppHandle& app, std::function<void(const AppHandle&)
   try {
     std::thread([app, body = std::move(body)] { body(app); }).detach();
   } catch (const std::system_error& error) {
-    return fail(os_error_text(error.code().value()));
+    return fail(os_error_text(error.code()));
   }
   return {};
 }

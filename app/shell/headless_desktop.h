@@ -1,6 +1,6 @@
 #pragma once
-// The desktop of a process without a window: no folder dialog can be shown, so
-// pick_folder answers as a cancelled dialog does.
+// The desktop of a process without a window. On Linux no folder dialog can be
+// shown, so pick_folder answers as a cancelled dialog does; Windows shows its own.
 
 #include <memory>
 

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace shelvora {
 
@@ -26,11 +26,31 @@ class BridgeProcess {
   int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   void kill_now();
 
+  // The system's part: the child and the two pipes to it.
+  class Child;
+
  private:
-  pid_t pid_ = -1;
-  int to_child_ = -1;
-  int from_child_ = -1;
+  std::unique_ptr<Child> child_;
   std::string buffer_;
+};
+
+// What each system provides for BridgeProcess.
+class BridgeProcess::Child {
+ public:
+  Child();  // starts the bridge, its standard input and output connected to us
+  ~Child();  // closes what is left open; the process is waited for or killed before
+  void write(const std::string& data);
+  void close_input();
+  // Bytes from its output as soon as some are there; nothing after the timeout or
+  // at the end of output.
+  std::optional<std::string> read_some(std::chrono::milliseconds timeout);
+  int wait_exit(std::chrono::milliseconds timeout);
+  void kill_now();
+  bool running() const;
+
+ private:
+  struct Handles;
+  std::unique_ptr<Handles> handles_;
 };
 
 }  // namespace shelvora

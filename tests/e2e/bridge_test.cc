@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/path_text.h"
 #include "database/connection.h"
 #include "tests/e2e/bridge_process.h"
+#include "tests/support/native_path.h"
 #include "tests/support/sandbox.h"
 
 namespace shelvora {
@@ -68,8 +70,8 @@ TEST(Bridge, RefusesDeeplyNestedLinesAndGoesOn) {
 TEST(Bridge, StreamsAScansEventsAndWaitsForItAtEndOfInput) {
   Sandbox sandbox;
   for (int i = 0; i < 3; ++i)
-    sandbox.write_file("tree/sub" + std::to_string(i) + "/ä" + std::to_string(i) + ".txt", "x");
-  const std::string root = (sandbox.dir() / "tree").string();
+    sandbox.write_file(path_from_utf8("tree/sub" + std::to_string(i) + "/ä" + std::to_string(i) + ".txt"), "x");
+  const std::string root = utf8_from_path(sandbox.dir() / "tree");
   BridgeProcess bridge;
   bridge.send_line(json{{"id", 1}, {"cmd", "scan_folder"}, {"args", {{"path", root}}}}.dump());
   bridge.close_input();  // the scan still runs to its end before the program exits
@@ -94,7 +96,7 @@ TEST(Bridge, StreamsAScansEventsAndWaitsForItAtEndOfInput) {
   auto hits = again.next();
   ASSERT_TRUE(hits);
   ASSERT_EQ((*hits)["ok"].size(), 1u);
-  EXPECT_EQ((*hits)["ok"][0]["path"], root + "/sub1/ä1.txt");
+  EXPECT_EQ((*hits)["ok"][0]["path"], root + native_path("/sub1/ä1.txt"));
 }
 
 // A process that ends in the middle of a scan leaves a catalogue SQLite can recover:

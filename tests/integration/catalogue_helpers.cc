@@ -1,5 +1,7 @@
 #include "tests/integration/catalogue_helpers.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/jobs/walk.h"
@@ -46,7 +48,9 @@ std::int64_t single_int(CatalogueConnection& db, const std::string& sql) {
 
 FileEntry entry(std::string path, std::int64_t modified_at, std::uint64_t size) {
   FileEntry e;
-  e.filename = path.substr(path.rfind('/') + 1);
+  // Windows separates folders with either slash.
+  const char* separators = std::filesystem::path::preferred_separator == '\\' ? "/\\" : "/";
+  e.filename = path.substr(path.find_last_of(separators) + 1);
   e.extension = extension_of(e.filename);
   e.path = std::move(path);
   e.size_bytes = size;

@@ -7,6 +7,7 @@
 
 #include "database/connection.h"
 #include "database/files.h"
+#include "tests/support/native_path.h"
 
 namespace shelvora {
 

@@ -14,13 +14,14 @@ TEST(Commands, CatalogueCommandsAnswerWithCompactRecordsInKeyOrder) {
   EXPECT_EQ(app.call("get_folders"), "[]");
   {
     auto db = open_or_die();
-    ASSERT_TRUE(add_folder(db, "/data/p"));
-    ASSERT_TRUE(upsert_file(db, entry("/data/p/README", 7, 42)));
+    ASSERT_TRUE(add_folder(db, native_path("/data/p")));
+    ASSERT_TRUE(upsert_file(db, entry(native_path("/data/p/README"), 7, 42)));
   }
-  EXPECT_EQ(app.call("get_folders", R"({"anything":[1,2]})"), R"([{"id":1,"path":"/data/p"}])");
-  EXPECT_EQ(
-      app.call("search_files", R"({"query":"read","limit":1})"),
-      R"([{"path":"/data/p/README","filename":"README","extension":null,"size_bytes":42,"modified_at":7,"thumbnail_path":null}])");
+  EXPECT_EQ(app.call("get_folders", R"({"anything":[1,2]})"),
+            R"([{"id":1,"path":)" + Json(native_path("/data/p")).dump() + "}]");
+  EXPECT_EQ(app.call("search_files", R"({"query":"read","limit":1})"),
+            R"([{"path":)" + Json(native_path("/data/p/README")).dump() +
+                R"(,"filename":"README","extension":null,"size_bytes":42,"modified_at":7,"thumbnail_path":null}])");
   EXPECT_EQ(app.call("search_archives", R"({"query":"x"})"), "[]");
   EXPECT_EQ(app.call("remove_folder", R"({"id":-1})"), "null");
   EXPECT_EQ(app.call("remove_folder", R"({"id":1})"), "null");

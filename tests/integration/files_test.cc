@@ -8,6 +8,7 @@
 #include "database/sweep.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/special_files.h"
 
 namespace shelvora {
 
@@ -65,10 +66,6 @@ TEST(UpsertFile, InsertsLeavesUnchangedRefreshesAndRevives) {
   Row revived = row_of(db, "/p/a.JPG");
   EXPECT_EQ(revived.deleted, "0");
   EXPECT_NE(revived.indexed, "1");
-
-  // Paths are stored exactly: "\\?\" is part of a name on Linux, so this is another file.
-  ASSERT_TRUE(upsert_file(db, entry(R"(\\?\/p/a.JPG)", 200, 5)));
-  EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files"), 2);
 }
 
 TEST(UpsertFile, ThePreparedOnceFormWritesTheSameRows) {
@@ -94,19 +91,22 @@ TEST(Sweep, FlagsEveryPresentRowWhoseFileIsGone) {
   auto db = open_or_die();
   const auto kept = sandbox.write_file("tree/kept.txt", "x");
   const auto gone = sandbox.write_file("tree/gone.txt", "x");
-  std::filesystem::create_symlink(kept, sandbox.dir() / "tree" / "link-to-kept");
-  std::filesystem::create_symlink(sandbox.dir() / "nowhere", sandbox.dir() / "tree" / "dangling");
-  for (const auto& p : {kept, gone, sandbox.dir() / "tree" / "link-to-kept", sandbox.dir() / "tree" / "dangling"}) {
-    ASSERT_TRUE(upsert_file(db, entry(p.string())));
+  std::vector<std::filesystem::path> files = {kept, gone};
+  std::vector<std::string> flagged = {"gone.txt", "junk.txt", "was.txt"};
+  // A link is looked through: to a file, it is present; leading nowhere, gone.
+  if (make_symbolic_link(kept, sandbox.dir() / "tree" / "link-to-kept") &&
+      make_symbolic_link(sandbox.dir() / "nowhere", sandbox.dir() / "tree" / "dangling")) {
+    files.insert(files.end(), {sandbox.dir() / "tree" / "link-to-kept", sandbox.dir() / "tree" / "dangling"});
+    flagged.insert(flagged.begin(), "dangling");
   }
+  for (const auto& p : files) ASSERT_TRUE(upsert_file(db, entry(p.string())));
   ASSERT_TRUE(upsert_file(db, entry("/somewhere/never/was.txt")));
   // A path with a NUL names no file, though the part before the NUL does.
   ASSERT_TRUE(upsert_file(db, entry(kept.string() + std::string("\0/junk.txt", 10))));
   std::filesystem::remove(gone);
 
   ASSERT_TRUE(mark_missing_files_deleted(db));
-  EXPECT_EQ(column_texts(db, "SELECT filename FROM files WHERE deleted = 1 ORDER BY filename"),
-            (std::vector<std::string>{"dangling", "gone.txt", "junk.txt", "was.txt"}));
+  EXPECT_EQ(column_texts(db, "SELECT filename FROM files WHERE deleted = 1 ORDER BY filename"), flagged);
 }
 
 // Thousands of vanished files are flagged in batches; every one of them must end up

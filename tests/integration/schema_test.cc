@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/path_text.h"
 #include "database/data_folder.h"
 #include "database/folders.h"
 #include "database/statement.h"
@@ -36,7 +37,7 @@ TEST(OpenDatabase, AddsThumbnailFailedToAnOlderCatalogue) {
   fs::create_directories(sandbox.database_path().parent_path());
   {
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(sandbox.database_path().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(utf8_from_path(sandbox.database_path()).c_str(), &raw), SQLITE_OK);
     CatalogueConnection old{std::unique_ptr<sqlite3, ConnectionCloser>(raw)};
     exec_sql(old,
              "CREATE TABLE files (id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, filename TEXT NOT NULL,"
@@ -48,34 +49,6 @@ TEST(OpenDatabase, AddsThumbnailFailedToAnOlderCatalogue) {
   EXPECT_EQ(column_texts(db, "SELECT thumbnail_failed FROM files"), (std::vector<std::string>{"0"}));
   EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE name='folders'"), 1);
   EXPECT_EQ(single_int(db, "PRAGMA page_size"), 4096);  // the page size it was made with
-}
-
-TEST(DataRoot, FallsBackToTheXdgDataFolderWithoutAppdata) {
-  Sandbox sandbox;
-  unsetenv("APPDATA");
-  setenv("XDG_DATA_HOME", (sandbox.dir() / "xdg").c_str(), 1);
-  auto root = data_root();
-  unsetenv("XDG_DATA_HOME");
-  ASSERT_TRUE(root) << root.error().text;
-  EXPECT_EQ(*root, sandbox.dir() / "xdg" / "Shelvora");
-  EXPECT_TRUE(fs::is_directory(*root));
-}
-
-TEST(OpenDatabase, ReportsFailuresWithTheirTexts) {
-  Sandbox sandbox;
-  // A file where the data root should be: the folder cannot be made.
-  std::ofstream(sandbox.dir() / "plain-file") << "x";
-  setenv("APPDATA", (sandbox.dir() / "plain-file").c_str(), 1);
-  auto blocked = open_database();
-  ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error().text, "Not a directory (os error 20)");
-
-  // A data folder whose name is not UTF-8 cannot name the catalogue as text.
-  const std::string odd = (sandbox.dir() / "odd\xff").string();
-  setenv("APPDATA", odd.c_str(), 1);
-  auto invalid = open_database();
-  ASSERT_FALSE(invalid);
-  EXPECT_EQ(invalid.error().text, "Invalid path: " + odd + "/Shelvora/data/archive.db");
 }
 
 TEST(Statements, CheckParameterCountAndRowsFromWrites) {

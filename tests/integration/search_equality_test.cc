@@ -83,6 +83,7 @@ Row random_row(Rng& rng, int serial, Shape shape) {
       default: row.path = random_directory(rng) + "/"; break;
     }
   }
+  row.path = native_path(row.path);
   return row;
 }
 
@@ -107,7 +108,7 @@ std::string random_text(Rng& rng, const std::vector<Row>& rows) {
       "",         "   ",   "%",       "_",     "__",    "%%",    "a_b", "x%y",  "c%t",       "%/",   "/",   "a/",
       "/photos/", "Ä",     "ä",       "ΣΟΦΊΑ", "σοφία", "ß",     "SS",  "é",    "e\xCC\x81", "日本", "50%", "tar.gz",
       ".",        " Cat ", "\tIMG\n", "JPG",   "zzzz",  "_.jpg", "g%1", "data", "A/",        "ω_",   "報"};
-  if (chance(rng, 0.4)) return pick(rng, fixed);
+  if (chance(rng, 0.4)) return native_path(pick(rng, fixed));
   // A piece of a stored path, its case changed here and there, blanks around it now and then.
   const std::string& path = pick(rng, rows).path;
   std::size_t from = std::uniform_int_distribution<std::size_t>(0, path.size() - 1)(rng);
@@ -128,7 +129,9 @@ std::vector<std::string> random_folders(Rng& rng, const std::vector<Row>& rows) 
                                                    "/data/a%", "/",        "/other/Cat", "/data",     "relative3"};
   std::vector<std::string> folders;
   const int count = std::uniform_int_distribution<int>(0, 3)(rng);
-  for (int i = 0; i < count; ++i) folders.push_back(chance(rng, 0.15) ? pick(rng, rows).path : pick(rng, choices));
+  for (int i = 0; i < count; ++i) {
+    folders.push_back(chance(rng, 0.15) ? pick(rng, rows).path : native_path(pick(rng, choices)));
+  }
   std::sort(folders.begin(), folders.end());  // as the folder list comes: path ascending
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
   return folders;

@@ -99,9 +99,9 @@ TEST(SearchFreshnessBesideJobs, ThumbnailsShowWhileTheJobRunsAndAnotherProcesses
   EXPECT_TRUE(std::all_of(indexed.begin(), indexed.end(), [](const auto& hit) { return hit.second; }));
   EXPECT_EQ(file_search_index_figures().builds, builds) << "the bookkeeping commits kept the index";
 
-  // Another process: the sqlite3 shell.
+  // Another process: the sqlite3 shell (on Windows the one beside this program).
   auto other_process = [](const std::string& sql) {
-    ASSERT_EQ(std::system(("sqlite3 '" + catalogue_path() + "' \"" + sql + "\"").c_str()), 0) << sql;
+    ASSERT_EQ(std::system(("sqlite3 \"" + catalogue_path() + "\" \"" + sql + "\"").c_str()), 0) << sql;
   };
   other_process("UPDATE files SET thumbnail_path = NULL WHERE filename = 'pic3.jpg'");
   EXPECT_EQ(index_and_statement("pic").first, index_and_statement("pic").second);

@@ -1,6 +1,5 @@
 #include "database/search.h"
 
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include "database/statement.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/special_files.h"
 
 namespace shelvora {
 
@@ -25,11 +25,13 @@ class SearchCatalogue : public ::testing::Test {
         {"/data/a/deleted.txt", 450}, {"/data/ab/sibling.txt", 400}, {"/data/a_b/under.txt", 300},
         {"/data/aXb/wild.txt", 200},  {"/data/A/upper.txt", 100},    {"/data/a/B.txt", 700},
     };
-    for (const auto& [path, modified] : files) ASSERT_TRUE(upsert_file(*db_, entry(path, modified)));
+    for (const auto& [path, modified] : files) ASSERT_TRUE(upsert_file(*db_, entry(native_path(path), modified)));
     exec_sql(*db_, "UPDATE files SET deleted = 1 WHERE filename = 'deleted.txt'");
   }
 
-  std::vector<std::string> names(const std::string& query, const std::vector<std::string>& folders) {
+  // The folders are written with '/', as the rows above.
+  std::vector<std::string> names(const std::string& query, std::vector<std::string> folders) {
+    for (std::string& folder : folders) folder = native_path(folder);
     auto hits = search_files(*db_, query, folders);
     EXPECT_TRUE(hits) << hits.error().text;
     std::vector<std::string> out;
@@ -125,7 +127,7 @@ TEST_F(SearchCatalogue, AThumbnailThatIsNoRegularFileOrTooLargeGivesNothing) {
   const auto folder = sandbox_.dir() / "thumbs" / "folder.jpg";
   std::filesystem::create_directories(folder);
   const auto pipe = sandbox_.dir() / "thumbs" / "pipe.jpg";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  make_non_regular_file(pipe);
   const std::string at_bound = sandbox_.write_file("thumbs/at-bound.jpg", std::string(kBound, 'x')).string();
   const std::pair<std::string, bool> cases[] = {
       {folder.string(), false},
@@ -168,7 +170,7 @@ TEST_F(SearchCatalogue, ArchiveSearchMatchesEntryPathsInOrder) {
   ASSERT_EQ(hits->size(), 2u);
   EXPECT_EQ((*hits)[0].entry_path, "Docs/Readme.md");
   EXPECT_EQ((*hits)[1].entry_path, "docs/a.txt");
-  EXPECT_EQ((*hits)[0].archive_path, "/data/a/pic.jpg");
+  EXPECT_EQ((*hits)[0].archive_path, native_path("/data/a/pic.jpg"));
 }
 
 }  // namespace shelvora

@@ -1,30 +1,21 @@
 #include "tests/support/sandbox.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 #include <system_error>
+
+#include "tests/support/environment.h"
 
 namespace shelvora {
 
 Sandbox::Sandbox() {
-  std::string templ = (std::filesystem::temp_directory_path() / "shelvora-test-XXXXXX").string();
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  dir_ = templ;
+  dir_ = make_temporary_folder("shelvora-test-");
   std::filesystem::create_directories(appdata());
-  if (const char* old = std::getenv("APPDATA")) {
-    had_appdata_ = true;
-    saved_appdata_ = old;
-  }
-  setenv("APPDATA", appdata().c_str(), 1);
+  saved_appdata_ = environment_path("APPDATA");
+  set_environment("APPDATA", appdata());
 }
 
 Sandbox::~Sandbox() {
-  if (had_appdata_) {
-    setenv("APPDATA", saved_appdata_.c_str(), 1);
-  } else {
-    unsetenv("APPDATA");
-  }
+  set_environment("APPDATA", saved_appdata_);
   // Tests may leave folders unreadable; give permissions back so removal works.
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(

@@ -3,6 +3,7 @@
 // APPDATA points into it while the sandbox lives, so the catalogue lands there.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace shelvora {
@@ -27,8 +28,7 @@ class Sandbox {
 
  private:
   std::filesystem::path dir_;
-  std::string saved_appdata_;
-  bool had_appdata_ = false;
+  std::optional<std::filesystem::path> saved_appdata_;
 };
 
 }  // namespace shelvora

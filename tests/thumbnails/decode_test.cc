@@ -3,7 +3,6 @@
 
 #include "app/jobs/thumbnails/decode.h"
 
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -13,6 +12,8 @@
 #include "app/jobs/thumbnails/scaled_picture.h"
 #include "app/jobs/thumbnails/source_file.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/special_files.h"
+#include "tests/support/system_texts.h"
 #include "tests/thumbnails/picture_files.h"
 
 namespace shelvora {
@@ -203,13 +204,13 @@ TEST_F(DecodeTest, RefusesDamagedAndHostileFiles) {
 // A pipe where a picture was would block a plain open for ever; a folder is no picture.
 TEST_F(DecodeTest, OpensOnlyRegularFilesAndNeverWaits) {
   std::filesystem::create_directories(file("folder.jpg"));
-  ASSERT_EQ(::mkfifo(file("pipe.png").c_str(), 0600), 0);
+  make_non_regular_file(file("pipe.png"));
   write_png(file("good.png"), solid_picture(8, 8, {1, 2, 3}));
   const std::pair<std::string, std::string> cases[] = {
       {"pipe.png", "not a regular file"},
       {"folder.jpg", "not a regular file"},
-      {"missing.png", "No such file or directory (os error 2)"},
-      {std::string("good.png\0", 9), "Invalid argument (os error 22)"},  // a NUL names no file
+      {"missing.png", missing_file_text()},
+      {std::string("good.png\0", 9), nul_in_path_text()},  // a NUL names no file
   };
   for (const auto& [name, text] : cases) {
     const auto opened = open_source_file(file(name));

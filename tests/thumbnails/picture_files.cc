@@ -162,7 +162,7 @@ struct FileCloser {
 
 std::unique_ptr<std::FILE, FileCloser> open_for(const std::filesystem::path& path, const char* mode) {
   std::filesystem::create_directories(path.parent_path());
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), mode));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), mode));
   if (!file) throw std::runtime_error("cannot open " + path.string());
   return file;
 }

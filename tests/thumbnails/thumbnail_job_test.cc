@@ -3,25 +3,27 @@
 
 #include "app/jobs/thumbnails/thumbnail_job.h"
 
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <optional>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "app/jobs/thumbnails/thumbnail_file.h"
+#include "base/path_text.h"
 #include "base/utf8.h"
 #include "database/connection.h"
 #include "database/files.h"
 #include "database/thumbnails.h"
+#include "tests/support/environment.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/special_files.h"
+#include "tests/support/stderr_capture.h"
+#include "tests/support/system_texts.h"
 #include "tests/thumbnails/picture_files.h"
 
 namespace shelvora {
@@ -35,32 +37,6 @@ struct RowState {
 };
 
 std::string progress_text(const std::string& payload) { return nlohmann::json::parse(payload).get<std::string>(); }
-
-// Sends standard error to a file while it lives.
-class StderrCapture {
- public:
-  explicit StderrCapture(std::filesystem::path file) : file_(std::move(file)) {
-    std::fflush(stderr);
-    saved_ = ::dup(2);
-    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, 2);
-    ::close(fd);
-  }
-  ~StderrCapture() { finish(); }
-  std::string finish() {
-    if (saved_ >= 0) {
-      std::fflush(stderr);
-      ::dup2(saved_, 2);
-      ::close(saved_);
-      saved_ = -1;
-    }
-    return read_bytes(file_);
-  }
-
- private:
-  std::filesystem::path file_;
-  int saved_ = -1;
-};
 
 class ThumbnailJobTest : public ::testing::Test {
  protected:
@@ -88,7 +64,7 @@ class ThumbnailJobTest : public ::testing::Test {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db->get(), "SELECT id, thumbnail_path, thumbnail_failed FROM files WHERE path = ?1", -1,
                        &statement, nullptr);
-    sqlite3_bind_text(statement, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 1, utf8_from_path(path).c_str(), -1, SQLITE_TRANSIENT);
     RowState state;
     if (sqlite3_step(statement) == SQLITE_ROW) {
       state.id = sqlite3_column_int64(statement, 0);
@@ -128,7 +104,7 @@ TEST_F(ThumbnailJobTest, MakesThumbnailsAndMarksWhatItCannotRead) {
   write_jpeg(picture("disguised.png"), solid_picture(50, 50, {1, 2, 3}));
   const std::string jpeg = read_bytes(picture("disguised.png"));
   write_bytes(picture("truncated.jpg"), jpeg.substr(0, jpeg.size() / 2));
-  ASSERT_EQ(::mkfifo(picture("pipe.png").c_str(), 0600), 0);  // would block a reader forever
+  make_non_regular_file(picture("pipe.png"));
 
   const std::int64_t wide = catalogue(picture("wide.png"), 8);
   const std::int64_t grey = catalogue(picture("grey.jpg"), 7);
@@ -298,7 +274,7 @@ TEST_F(ThumbnailJobTest, ReportsAThumbnailThatCannotBeWritten) {
   run_job();
   const std::string errors = capture.finish();
 
-  EXPECT_EQ(errors, "Thumbnail save failed: Is a directory (os error 21)\n");
+  EXPECT_EQ(errors, "Thumbnail save failed: " + folder_in_the_way_text() + "\n");
   EXPECT_EQ(sink.progress_texts(), (std::vector<std::string>{"Generating 1 thumbnails", "Generated 1 / 1",
                                                              "Thumbnail failed: " + picture("a.png").string(),
                                                              "Thumbnail generation complete"}));
@@ -322,7 +298,7 @@ TEST_F(ThumbnailJobTest, FailsWhenTheOpeningTextCannotBeSent) {
 TEST_F(ThumbnailJobTest, FailsWithoutATextWhenTheCatalogueCannotBeOpened) {
   // APPDATA names a file, so no data folder can be made under it.
   write_bytes(sandbox.dir() / "not-a-folder", "x");
-  setenv("APPDATA", (sandbox.dir() / "not-a-folder").c_str(), 1);
+  set_environment("APPDATA", sandbox.dir() / "not-a-folder");
 
   const Status done = run_thumbnail_job(sink, stop);
 

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,10 +21,12 @@
 
 #include "app/jobs/thumbnails/thumbnail_file.h"
 #include "app/jobs/thumbnails/thumbnail_job.h"
+#include "base/path_text.h"
 #include "database/catalogue_reset.h"
 #include "database/connection.h"
 #include "database/files.h"
 #include "database/statement.h"
+#include "tests/support/environment.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/sandbox.h"
 #include "tests/thumbnails/picture_files.h"
@@ -70,7 +71,7 @@ class ThumbnailPool : public ::testing::Test {
     std::uniform_int_distribution<std::uint32_t> side(40, 420);
     for (std::size_t i = 0; i < count; ++i) {
       const auto kind = static_cast<Kind>(random() % kKinds);
-      const std::string stem = folder / ("p" + std::to_string(i));
+      const std::string stem = (folder / ("p" + std::to_string(i))).string();
       const std::uint32_t w = side(random), h = side(random), seed = random();
       Entry e{kind, stem + ".png"};
       switch (kind) {
@@ -101,7 +102,7 @@ class ThumbnailPool : public ::testing::Test {
   // A catalogue of its own under appdata, its rows numbered in list order. A folder
   // stands where an unwritable entry's thumbnail should go.
   void catalogue_in(const std::filesystem::path& appdata) {
-    setenv("APPDATA", appdata.c_str(), 1);
+    set_environment("APPDATA", appdata);
     auto db = open_database();
     ASSERT_TRUE(db) << db.error().text;
     ASSERT_TRUE(execute_statement(*db, "BEGIN"));
@@ -124,7 +125,7 @@ class ThumbnailPool : public ::testing::Test {
     Outcome out{sink.progress_texts(), {}, {}};
     const std::string prefix = appdata.string();
     sqlite3* db = nullptr;
-    sqlite3_open((appdata / "Shelvora/data/archive.db").c_str(), &db);
+    sqlite3_open(utf8_from_path(appdata / "Shelvora" / "data" / "archive.db").c_str(), &db);
     sqlite3_stmt* rows = nullptr;
     sqlite3_prepare_v2(db, "SELECT id, thumbnail_path, thumbnail_failed FROM files ORDER BY id", -1, &rows, nullptr);
     while (sqlite3_step(rows) == SQLITE_ROW) {

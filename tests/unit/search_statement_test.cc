@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/native_path.h"
+
 namespace shelvora {
 
 namespace {
 
-// The folder condition as the builder writes it for placeholder n.
+// The folder condition as the builder writes it for placeholder n: below the folder
+// lie the paths after it and the separator, and before it and the next byte value.
 std::string under(int n) {
   const std::string p = "?" + std::to_string(n);
-  return "(+path = " + p + " OR (+path > " + p + " || '/' AND +path < " + p + " || '0'))";
+  const std::string after_folder = native_path("/");
+  const std::string past_folder(1, static_cast<char>(kPathSeparator + 1));
+  return "(+path = " + p + " OR (+path > " + p + " || '" + after_folder + "' AND +path < " + p + " || '" +
+         past_folder + "'))";
 }
 
 }  // namespace
@@ -31,7 +37,9 @@ TEST(FileSearchStatement, NumbersFolderPlaceholdersAfterTheNameParameter) {
       // Trailing slashes go; the root keeps matching every absolute path.
       {"", {"/data/a/", "/"}, " AND (" + under(1) + " OR " + under(2) + ")", {"/data/a", ""}},
   };
-  for (const Case& c : cases) {
+  for (Case c : cases) {
+    for (std::string& folder : c.folders) folder = native_path(folder);
+    for (std::string& parameter : c.parameters) parameter = native_path(parameter);
     const FileSearchStatement built = build_file_search(c.query, c.folders);
     EXPECT_EQ(built.parameters, c.parameters) << c.query;
     EXPECT_EQ(built.sql.find("LIKE ?1") != std::string::npos, !c.query.empty()) << c.query;

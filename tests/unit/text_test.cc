@@ -1,8 +1,3 @@
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
-#include <random>
-
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
@@ -10,16 +5,8 @@
 #include "base/unicode_text.h"
 #include "base/utf8.h"
 #include "database/connection.h"
-#include "database/stored_path.h"
 
 namespace shelvora {
-
-// On Linux "\\?\" is a legal part of a file name, not a Windows path prefix.
-TEST(NormalizePath, LeavesLinuxPathsAsTheFileSystemGaveThem) {
-  for (const std::string path : {R"(/x\\?\/same.txt)", R"(\\?\/solo.txt)", R"(/a\\?\b\\?\c)", "/home/ann/a.jpg", ""}) {
-    EXPECT_EQ(normalize_path(path), path);
-  }
-}
 
 TEST(SearchText, TrimsUnicodeWhiteSpaceAndLowerCasesInFull) {
   const std::pair<std::string, std::string> cases[] = {
@@ -29,21 +16,6 @@ TEST(SearchText, TrimsUnicodeWhiteSpaceAndLowerCasesInFull) {
       {"\t\n", ""},           {"a b", "a b"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(prepare_search_text(input), expected) << input;
-}
-
-// Plain ASCII takes a shortcut past the tables; it must lower exactly as ICU does.
-TEST(LowerFull, LowersAsciiAsIcuDoes) {
-  std::mt19937 random(7);
-  for (int round = 0; round < 2000; ++round) {
-    std::string text(random() % 12, ' ');
-    for (char& c : text) c = static_cast<char>(random() % 0x80);
-    icu::UnicodeString icu_text = icu::UnicodeString::fromUTF8(text);
-    std::string expected;
-    icu_text.toLower(icu::Locale::getRoot()).toUTF8String(expected);
-    ASSERT_EQ(lower_full(text), expected) << text;
-  }
-  EXPECT_EQ(lower_full("JPG"), "jpg");
-  EXPECT_EQ(lower_full("ÄRGER.Txt"), "ärger.txt");
 }
 
 TEST(Utf8Fault, DescribesTheFirstBadSequence) {

@@ -202,4 +202,20 @@ TEST(UnicodeAgainstIcu, RandomMixedScriptStrings) {
 }
 
 }  // namespace
+
+// Plain ASCII takes a shortcut past the tables; it must lower exactly as ICU does.
+TEST(LowerFull, LowersAsciiAsIcuDoes) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 12, ' ');
+    for (char& c : text) c = static_cast<char>(random() % 0x80);
+    icu::UnicodeString icu_text = icu::UnicodeString::fromUTF8(text);
+    std::string expected;
+    icu_text.toLower(icu::Locale::getRoot()).toUTF8String(expected);
+    ASSERT_EQ(lower_full(text), expected) << text;
+  }
+  EXPECT_EQ(lower_full("JPG"), "jpg");
+  EXPECT_EQ(lower_full("ÄRGER.Txt"), "ärger.txt");
+}
+
 }  // namespace shelvora

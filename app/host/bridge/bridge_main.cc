@@ -11,6 +11,7 @@
 
 #include "app/commands/wire.h"
 #include "app/host/bridge/line_output.h"
+#include "app/host/bridge/standard_streams.h"
 #include "app/shell/headless_desktop.h"
 
 using namespace shelvora;
@@ -30,6 +31,7 @@ void handle_line(const std::string& line, const AppHandle& app, LineOutput& out)
 }  // namespace
 
 int main() {
+  use_binary_standard_streams();
   auto output = std::make_shared<LineOutput>();
   AppHandle app{std::make_shared<AppState>(), output, make_headless_desktop()};
   LineOutput& out = *output;

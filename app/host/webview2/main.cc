@@ -27,7 +27,7 @@
 #include "app/host/window/command_queue.h"
 #include "app/host/window/page_origin.h"
 #include "app/shell/headless_desktop.h"
-#include "base/wide_text.h"
+#include "base/wide_text_windows.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace shelvora;
@@ -39,7 +39,7 @@ void show_failure(HWND owner, const std::string& text) {
   const std::string line = "Shelvora could not start: " + text;
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
-  MessageBoxW(owner, wide_text(line).c_str(), L"Shelvora", MB_OK | MB_ICONERROR);
+  MessageBoxW(owner, wide_from_utf8(line).c_str(), L"Shelvora", MB_OK | MB_ICONERROR);
 }
 
 int stop_start_up(const std::string& text) {
@@ -89,7 +89,7 @@ HRESULT on_web_view(Session& session, ICoreWebView2Environment* environment, ICo
     result = install_bridge(webview.Get(), *session.commands, *session.sink, [&session, webview](HRESULT outcome) {
       if (FAILED(outcome)) return session.stop("could not give the page its bridge: " + hresult_text(outcome));
       session.sink->attach(webview.Get());
-      const std::wstring page = wide_text(std::string(kWebView2PageOrigin) + "index.html");
+      const std::wstring page = wide_from_utf8(std::string(kWebView2PageOrigin) + "index.html");
       webview->Navigate(page.c_str());
       session.state.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     });

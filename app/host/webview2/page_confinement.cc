@@ -7,7 +7,7 @@
 
 #include "app/host/webview2/com_handler.h"
 #include "app/host/window/page_origin.h"
-#include "base/wide_text.h"
+#include "base/wide_text_windows.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -38,7 +38,7 @@ HRESULT lock_settings(ICoreWebView2* webview) {
 HRESULT keep_navigation_on_page(ICoreWebView2NavigationStartingEventArgs* args) {
   LPWSTR uri = nullptr;
   if (FAILED(args->get_Uri(&uri))) return args->put_Cancel(TRUE);
-  const bool ours = is_on_origin(utf8_text(uri), kWebView2PageOrigin);
+  const bool ours = is_on_origin(utf8_from_wide(uri), kWebView2PageOrigin);
   CoTaskMemFree(uri);
   return ours ? S_OK : args->put_Cancel(TRUE);
 }

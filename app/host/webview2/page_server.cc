@@ -9,7 +9,7 @@
 #include "app/host/webview2/embedded_page.h"
 #include "app/host/window/page_lookup.h"
 #include "app/host/window/page_origin.h"
-#include "base/wide_text.h"
+#include "base/wide_text_windows.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -21,7 +21,7 @@ HRESULT answer(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRe
   ComPtr<ICoreWebView2WebResourceRequest> request;
   LPWSTR raw_uri = nullptr;
   if (FAILED(args->get_Request(&request)) || FAILED(request->get_Uri(&raw_uri))) return E_FAIL;
-  const std::string uri = utf8_text(raw_uri);
+  const std::string uri = utf8_from_wide(raw_uri);
   CoTaskMemFree(raw_uri);
 
   ComPtr<ICoreWebView2WebResourceResponse> response;
@@ -42,7 +42,7 @@ HRESULT answer(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRe
   body.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(file->bytes.data()),
                                 static_cast<UINT>(file->bytes.size())));
   if (!body) return E_OUTOFMEMORY;
-  const std::wstring headers = L"Content-Type: " + wide_text(mime_type_for(path)) + L"\r\nCache-Control: no-store";
+  const std::wstring headers = L"Content-Type: " + wide_from_utf8(mime_type_for(path)) + L"\r\nCache-Control: no-store";
   HRESULT result = environment->CreateWebResourceResponse(body.Get(), 200, L"OK", headers.c_str(), &response);
   if (FAILED(result)) return result;
   return args->put_Response(response.Get());

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "base/wide_text.h"
+#include "base/wide_text_windows.h"
 
 namespace shelvora {
 
@@ -30,7 +30,7 @@ std::string hresult_text(HRESULT result) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
       static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = length > 0 ? utf8_text(std::wstring_view(buffer, length)) : "unknown error";
+  std::string text = length > 0 ? utf8_from_wide(std::wstring_view(buffer, length)) : "unknown error";
   LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
     text.pop_back();
@@ -61,7 +61,7 @@ Result<std::string> find_webview2_runtime(const WebView2Loader& loader) {
   LPWSTR version = nullptr;
   const HRESULT result = loader.runtime_version(nullptr, &version);
   if (SUCCEEDED(result) && version != nullptr) {
-    std::string text = utf8_text(version);
+    std::string text = utf8_from_wide(version);
     CoTaskMemFree(version);
     return text;
   }

@@ -10,7 +10,7 @@
 #include "app/host/webview2/embedded_page.h"
 #include "app/host/window/page_messages.h"
 #include "app/host/window/page_origin.h"
-#include "base/wide_text.h"
+#include "base/wide_text_windows.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -19,7 +19,7 @@ namespace shelvora {
 namespace {
 
 std::string take_text(LPWSTR text) {
-  std::string utf8 = text != nullptr ? utf8_text(text) : std::string();
+  std::string utf8 = text != nullptr ? utf8_from_wide(text) : std::string();
   CoTaskMemFree(text);
   return utf8;
 }
@@ -61,7 +61,7 @@ HRESULT on_message(ICoreWebView2* webview, ICoreWebView2WebMessageReceivedEventA
   Request request = read_request(text);
   ComPtr<ICoreWebView2> view(webview);
   auto answer = [view, id = request.id](const Result<Json>& outcome) {
-    view->PostWebMessageAsString(wide_text(answer_text(outcome, &id)).c_str());
+    view->PostWebMessageAsString(wide_from_utf8(answer_text(outcome, &id)).c_str());
   };
   if (!is_on_origin(source, kWebView2PageOrigin)) {
     answer(fail("Commands can be called only from Shelvora's own page"));
@@ -90,7 +90,7 @@ HRESULT install_bridge(ICoreWebView2* webview, CommandQueue& queue, WebViewEvent
           .Get(),
       &token);
   if (FAILED(result)) return result;
-  const std::wstring script = wide_text(bridge_script_text());
+  const std::wstring script = wide_from_utf8(bridge_script_text());
   return webview->AddScriptToExecuteOnDocumentCreated(
       script.c_str(), make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
                           IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,

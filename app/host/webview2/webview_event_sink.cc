@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/wide_text.h"
+#include "base/wide_text_windows.h"
 
 namespace shelvora {
 
@@ -29,7 +29,7 @@ void WebViewEventSink::flush() {
   if (!webview_) return;  // the batch waits for the page
   const std::vector<PageMessage> batch = queue_.take();
   if (batch.empty()) return;
-  webview_->PostWebMessageAsString(wide_text(event_batch_json(batch)).c_str());
+  webview_->PostWebMessageAsString(wide_from_utf8(event_batch_json(batch)).c_str());
 }
 
 }  // namespace shelvora

@@ -3,6 +3,7 @@
 #include "app/jobs/thumbnails/encode_jpeg.h"
 #include "app/jobs/thumbnails/scaled_picture.h"
 #include "app/jobs/thumbnails/source_file.h"
+#include "base/path_text.h"
 
 namespace shelvora {
 
@@ -16,11 +17,11 @@ constexpr std::uint64_t kMaxSourceBytes = 40'000'000;
 PreparedThumbnail prepare_thumbnail(const PendingThumbnail& entry, const std::atomic<bool>& stop_requested) {
   // Opened first and checked on the open descriptor: only a regular file is read,
   // and a pipe put where a picture was can neither block the open nor be read.
-  auto source = open_source_file(entry.path);
+  auto source = open_source_file(path_from_utf8(entry.path));
   if (!source || source->size_bytes > kMaxSourceBytes) return {PreparedThumbnail::Kind::unreadable, {}};
   // The decoder streams the source into the scaler, so only the scaled copy is
   // ever held here; it is released once encoded.
-  const Result<Picture> scaled = load_scaled_picture(source->file.get(), entry.path, &stop_requested);
+  const Result<Picture> scaled = load_scaled_picture(source->file.get(), path_from_utf8(entry.path), &stop_requested);
   source->file.reset();
   if (!scaled) {
     return {stop_requested.load() ? PreparedThumbnail::Kind::stopped : PreparedThumbnail::Kind::unreadable, {}};

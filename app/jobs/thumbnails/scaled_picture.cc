@@ -5,12 +5,13 @@
 
 #include "app/jobs/thumbnails/decode.h"
 #include "app/jobs/thumbnails/source_file.h"
+#include "base/path_text.h"
 
 namespace shelvora {
 
 Result<Picture> load_scaled_picture(std::FILE* file, const std::filesystem::path& name,
                                     const std::atomic<bool>* stop_requested) {
-  std::string extension = name.extension().string();
+  std::string extension = utf8_from_path(name.extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
   if (extension == ".png") return decode_png_thumbnail(file, stop_requested);

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "base/os_error.h"
-#include "base/regular_file.h"
+#include "base/path_text.h"
 
 namespace shelvora {
 
@@ -14,13 +14,10 @@ constexpr std::size_t kReadBlock = 1 << 16;
 }
 
 Result<SourceFile> open_source_file(const std::filesystem::path& path) {
-  auto opened = open_regular_file(path.native());
+  auto opened = open_regular_file(utf8_from_path(path));
   if (!opened) return std::unexpected(opened.error());
-  FilePtr file(::fdopen(opened->fd.get(), "rb"));
-  if (!file) return fail(os_error_text(errno));
-  opened->fd.release();  // the FILE owns it now
-  std::setvbuf(file.get(), nullptr, _IOFBF, kReadBlock);
-  return SourceFile{std::move(file), opened->size_bytes};
+  std::setvbuf(opened->file.get(), nullptr, _IOFBF, kReadBlock);
+  return SourceFile{std::move(opened->file), opened->size_bytes};
 }
 
 Result<std::vector<std::uint8_t>> read_source_file(std::FILE* file) {

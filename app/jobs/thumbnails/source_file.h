@@ -1,24 +1,19 @@
 #pragma once
 // Opening a picture file for a decoder. The open never waits (a pipe or device put
 // where a picture was would block a plain open for ever), only a regular file is
-// accepted, checked on the open descriptor, and the decoder reads from that same
-// descriptor, so a file swapped after the check is never read. Errors carry the
+// accepted, checked on the open file, and the decoder reads from that same
+// file, so a file swapped after the check is never read. Errors carry the
 // operating system's text.
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
 #include "base/error.h"
+#include "base/regular_file.h"
 
 namespace shelvora {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 struct SourceFile {
   FilePtr file;  // buffered in large blocks (decoders read in small pieces)

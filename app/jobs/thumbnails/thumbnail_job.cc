@@ -13,6 +13,7 @@
 #include "app/jobs/thumbnails/prepared_thumbnail.h"
 #include "app/jobs/thumbnails/thumbnail_file.h"
 #include "base/os_error.h"
+#include "base/path_text.h"
 #include "base/utf8.h"
 #include "database/connection.h"
 #include "database/data_folder.h"
@@ -51,7 +52,7 @@ void record_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThu
   const Result<std::vector<std::uint8_t>>& jpeg = prepared.jpeg;
   const Status written = jpeg ? write_thumbnail_file(target, *jpeg) : Status(std::unexpected(jpeg.error()));
   if (written) {
-    static_cast<void>(set_thumbnail_path(db, entry, utf8_text_lossy(target.native())));
+    static_cast<void>(set_thumbnail_path(db, entry, utf8_text_lossy(utf8_from_path(target))));
     static_cast<void>(locked->commit());
     return;
   }
@@ -77,9 +78,7 @@ Status run_thumbnail_job_with_decoders(EventSink& sink, const std::atomic<bool>&
   auto root = data_root();
   if (!root) return std::unexpected(root.error());
   const std::filesystem::path folder = thumbnails_directory(*root);
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return fail(os_error_text(error.value()));
+  if (auto made = create_folders(folder); !made) return made;
 
   auto pending = get_pending_thumbnails(*db);
   if (!pending) return std::unexpected(pending.error());

@@ -1,4 +1,5 @@
 #include "base/disk_path.h"
+#include "base/disk_path_posix.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -72,6 +73,19 @@ bool stat_disk_path(std::string_view path, struct stat& info) {
   std::string last;
   FileDescriptor parent = open_parent(path, last);
   return parent && ::fstatat(parent.get(), last.c_str(), &info, 0) == 0;
+}
+
+std::int64_t modified_seconds(const struct stat& info) {
+  return info.st_mtim.tv_sec < 0 ? 0 : static_cast<std::int64_t>(info.st_mtim.tv_sec);
+}
+
+std::optional<DiskEntry> look_up_disk_path(std::string_view path) {
+  struct stat info;
+  if (!stat_disk_path(path, info)) return std::nullopt;
+  const DiskEntry::Kind kind = S_ISREG(info.st_mode)   ? DiskEntry::Kind::file
+                               : S_ISDIR(info.st_mode) ? DiskEntry::Kind::folder
+                                                       : DiskEntry::Kind::other;
+  return DiskEntry{kind, static_cast<std::uint64_t>(info.st_size), modified_seconds(info)};
 }
 
 }  // namespace shelvora

@@ -1,0 +1,24 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/disk_path_posix.h"
+#include "base/os_error.h"
+#include "base/regular_file.h"
+
+namespace shelvora {
+
+Result<RegularFile> open_regular_file(std::string_view path) {
+  FileDescriptor fd = open_disk_path(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!fd) return fail(os_error_text(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+  FilePtr file(::fdopen(fd.get(), "rb"));
+  if (!file) return fail(os_error_text(errno));
+  fd.release();  // the FILE owns it now
+  return RegularFile{std::move(file), static_cast<std::uint64_t>(info.st_size)};
+}
+
+}  // namespace shelvora

@@ -1,0 +1,21 @@
+#pragma once
+// Windows speaks UTF-16; the program speaks UTF-8. These convert between the two
+// and give the system a path form that reaches files of any length.
+
+#include <string>
+#include <string_view>
+
+namespace shelvora {
+
+// UTF-8 to UTF-16; ill-formed sequences become U+FFFD.
+std::wstring wide_from_utf8(std::string_view text);
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf8_from_wide(std::wstring_view text);
+
+// The path made absolute and given the \\?\ prefix (\\?\UNC\ for a share), so the
+// system takes it as it is, whatever its length. Empty when it cannot be made
+// absolute (GetLastError tells why).
+std::wstring extended_length_path(std::string_view utf8_path);
+
+}  // namespace shelvora
