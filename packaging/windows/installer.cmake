@@ -17,6 +17,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${installer_stage}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:shelvora> $<TARGET_FILE:shelvora-bridge>
           ${SHELVORA_WEBVIEW2_DIR}/x64/WebView2Loader.dll ${installer_stage}/
+  # The programs go without their debug information, which the build keeps.
+  COMMAND ${CMAKE_STRIP} --strip-debug ${installer_stage}/shelvora.exe ${installer_stage}/shelvora-bridge.exe
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/copyright ${installer_stage}/COPYRIGHT.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${SHELVORA_WEBVIEW2_DIR}/LICENSE.txt ${installer_stage}/WebView2-LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${SHELVORA_WEBVIEW2_DIR}/NOTICE.txt ${installer_stage}/WebView2-NOTICE.txt
