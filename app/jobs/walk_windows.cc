@@ -88,7 +88,8 @@ bool walk_tree(std::string path, const std::atomic<bool>* stop_requested, WalkRe
   auto enter = [&] {
     if (stop_requested && stop_requested->load()) return false;
     std::vector<Item> items = list_folder(path);
-    if (path.empty() || !is_separator(path.back())) path += '\\';
+    // Joined with a backslash even after a root written with '/', as the search's folder rule expects.
+    if (path.empty() || path.back() != '\\') path += '\\';
     walking.push_back(Walking{std::move(items), 0, path.size()});
     return true;
   };

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/jobs/walk.h"
@@ -122,6 +124,20 @@ TEST(ScanJob, StoresPathsWithoutTheVerbatimPrefix) {
   EXPECT_EQ(app.call("get_folders"), Json::array({{{"id", 1}, {"path", root}}}).dump());
   auto db = open_or_die();
   EXPECT_EQ(column_texts(db, "SELECT path FROM files"), (std::vector<std::string>{root + "\\a.png"}));
+}
+
+// A folder written with forward slashes, a closing one too, is walked with
+// backslash joins and searched as it was listed.
+TEST(ScanJob, AFolderWrittenWithSlashesFindsItsFiles) {
+  Sandbox sandbox;
+  TestApp app;
+  sandbox.write_file("photos/a.png", "1");
+  std::string slashed = utf8_from_path(sandbox.dir() / "photos") + "/";
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  scan_and_wait(app, path_from_utf8(slashed));
+  const Json hits = Json::parse(app.call("search_files", R"({"query":"a.png"})"));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0]["path"], slashed + "\\a.png");
 }
 
 }  // namespace shelvora

@@ -14,7 +14,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "pick_folder_test: $*" >&2; cat "$work/err" >&2 || true; exit 1; }
+fail() {
+  echo "pick_folder_test: $*" >&2
+  echo "bridge output:" >&2; cat "$work/out" >&2 || true
+  echo "bridge errors:" >&2; cat "$work/err" >&2 || true
+  exit 1
+}
 
 mkdir -p "$work/chosen folder" "$work/appdata"
 export APPDATA; APPDATA=$(winepath -w "$work/appdata")
@@ -24,10 +29,12 @@ wine "$bridge" < "$work/in" > "$work/out" 2> "$work/err" &
 bridge_pid=$!
 exec 3> "$work/in"
 
+# Waits for the dialog, then gives it time to take the keyboard: on a loaded machine
+# wine draws it slowly, and keys sent early go nowhere.
 dialog() {
-  for _ in $(seq 150); do
+  for _ in $(seq 600); do
     box=$(xdotool search --onlyvisible --name '^Select Folder$' 2>/dev/null | head -1 || true)
-    [[ -n $box ]] && { sleep 0.5; xdotool windowactivate --sync "$box" 2>/dev/null || true; return; }
+    [[ -n $box ]] && { sleep 2; xdotool windowactivate --sync "$box" 2>/dev/null || true; return; }
     sleep 0.2
   done
   fail "no folder dialog appeared"
@@ -35,7 +42,7 @@ dialog() {
 dialog_open() { xdotool search --onlyvisible --name '^Select Folder$' >/dev/null 2>&1; }
 # The answer line to request $1.
 answer() {
-  for _ in $(seq 150); do
+  for _ in $(seq 600); do
     line=$(jq -c "select(.id == $1)" "$work/out" 2>/dev/null || true)
     [[ -n $line ]] && { echo "$line"; return; }
     sleep 0.2
@@ -54,7 +61,7 @@ dialog
 # Typed and entered, the path opens the folder; entered again, the open folder is chosen.
 xdotool type --delay 20 "$chosen"
 xdotool key Return
-sleep 1
+sleep 2
 if dialog_open; then xdotool key Return; fi
 picked=$(answer 2)
 expected=$(jq -cn --arg path "$chosen" '{id: 2, ok: $path}')
