@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # pick_folder through shelvora-bridge.exe under wine: the common item dialog
 # ("Select Folder") appears; Escape gives null; a folder's path typed into it and
-# chosen gives that path. Runs on a display of its own (with_display.sh).
-# Usage: pick_folder_test.sh WINEPREFIX SHELVORA-BRIDGE.EXE
+# chosen gives that path. Runs on a display of its own (with_display.sh) in a
+# fresh prefix: a wine server shared with programs started without a display
+# (the tests' Explorer) may have no desktop to show the dialog on.
+# Usage: pick_folder_test.sh SHELVORA-BRIDGE.EXE
 set -euo pipefail
-export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-bridge=$(realpath "$2")
+bridge=$(realpath "$1")
 work=$(mktemp -d /tmp/shelvora-pick.XXXXXX)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 bridge_pid=""
 cleanup() {
   exec 3>&- 2>/dev/null || true
   [[ -n $bridge_pid ]] && { kill "$bridge_pid" 2>/dev/null || true; wait "$bridge_pid" 2>/dev/null || true; }
+  wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -21,6 +24,8 @@ fail() {
   exit 1
 }
 
+wineboot --init >/dev/null 2>&1
+wineserver -w
 mkdir -p "$work/chosen folder" "$work/appdata"
 export APPDATA; APPDATA=$(winepath -w "$work/appdata")
 chosen=$(winepath -w "$work/chosen folder")

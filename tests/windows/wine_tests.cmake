@@ -8,13 +8,15 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${SHELVORA_WINE_RUN})
 add_test(NAME windows.wine_prefix COMMAND ${SHELVORA_WINE_RUN} wineboot --init)
 set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300 LABELS windows)
 
+# The Linux discovery options (timeouts, properties) do not apply to a whole program.
 function(shelvora_gtest program)
   add_test(NAME windows.${program} COMMAND ${program} --gtest_brief=1)
   set_tests_properties(windows.${program} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 1800 LABELS windows)
 endfunction()
 
-# The folder dialog of pick_folder, driven with xdotool on a display of its own.
+# The folder dialog of pick_folder, driven with xdotool on a display and in a wine
+# prefix of its own.
 add_test(NAME windows.pick_folder
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/with_display.sh
-          bash ${CMAKE_CURRENT_LIST_DIR}/pick_folder_test.sh ${SHELVORA_WINE_PREFIX} $<TARGET_FILE:shelvora-bridge>)
-set_tests_properties(windows.pick_folder PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300 LABELS windows)
+          bash ${CMAKE_CURRENT_LIST_DIR}/pick_folder_test.sh $<TARGET_FILE:shelvora-bridge>)
+set_tests_properties(windows.pick_folder PROPERTIES TIMEOUT 300 LABELS windows)
