@@ -22,19 +22,24 @@ std::string utf8_from_wide(std::wstring_view text) {
   return utf8;
 }
 
-std::wstring extended_length_path(std::string_view utf8_path) {
-  const std::wstring path = wide_from_utf8(utf8_path);
-  if (path.starts_with(LR"(\\?\)")) return path;
+std::wstring full_path_name(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length == 0) return {};
     if (length < full.size()) {
       full.resize(length);
-      break;
+      return full;
     }
-    full.resize(length);
+    full.resize(length);  // too small: length is the size it needs
   }
+}
+
+std::wstring extended_length_path(std::string_view utf8_path) {
+  const std::wstring path = wide_from_utf8(utf8_path);
+  if (path.starts_with(LR"(\\?\)")) return path;
+  const std::wstring full = full_path_name(path);
+  if (full.empty()) return {};
   if (full.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);
   return LR"(\\?\)" + full;
 }

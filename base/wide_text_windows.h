@@ -13,6 +13,10 @@ std::wstring wide_from_utf8(std::string_view text);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string utf8_from_wide(std::wstring_view text);
 
+// The path made absolute by GetFullPathNameW; empty when it cannot be (GetLastError
+// tells why).
+std::wstring full_path_name(const std::wstring& path);
+
 // The path made absolute and given the \\?\ prefix (\\?\UNC\ for a share), so the
 // system takes it as it is, whatever its length. Empty when it cannot be made
 // absolute (GetLastError tells why).

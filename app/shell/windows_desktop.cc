@@ -63,15 +63,8 @@ class WindowsDesktop : public Desktop {
     if (path.find('\0') != std::string::npos) return fail("IO error");
     const std::wstring wide = wide_from_utf8(path);
     if (shell_open(wide)) return {};
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length >= full.size()) {
-      full.resize(length);
-      length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (length == 0 || length >= full.size()) return fail("IO error");
-    full.resize(length);
-    if (!shell_open(full)) return fail("IO error");
+    const std::wstring full = full_path_name(wide);
+    if (full.empty() || !shell_open(full)) return fail("IO error");
     return {};
   }
 

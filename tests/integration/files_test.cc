@@ -7,8 +7,8 @@
 #include "database/statement.h"
 #include "database/sweep.h"
 #include "tests/integration/catalogue_helpers.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/sandbox.h"
-#include "tests/support/special_files.h"
 
 namespace shelvora {
 

@@ -1,7 +1,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
-#include "tests/support/special_files.h"
+#include "tests/support/odd_files.h"
 
 namespace shelvora {
 

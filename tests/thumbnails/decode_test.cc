@@ -11,8 +11,8 @@
 
 #include "app/jobs/thumbnails/scaled_picture.h"
 #include "app/jobs/thumbnails/source_file.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/sandbox.h"
-#include "tests/support/special_files.h"
 #include "tests/support/system_texts.h"
 #include "tests/thumbnails/picture_files.h"
 
