@@ -10,4 +10,8 @@ namespace shelvora {
 // schema and the one migration.
 Result<CatalogueConnection> open_database();
 
+// Opens archive.db only where it already is, creating nothing (no folder, no file, no
+// schema): for work that may begin before any command, as the program starts.
+Result<CatalogueConnection> open_existing_catalogue();
+
 }  // namespace shelvora

@@ -1,6 +1,7 @@
 #include "database/file_search_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -353,8 +354,10 @@ std::vector<std::int64_t> FileSearchIndex::walk(const FolderFilter& filter, std:
                                                 RowMatches row_matches) const {
   std::vector<std::int64_t> hits;
   const std::size_t n = row_count();
+  // Whether a row matches is asked first: most rows do not, and the filter is then
+  // asked only about those that do.
   for (std::size_t row = 0; row < n && hits.size() < limit; ++row) {
-    if (admitted(filter, row) && row_matches(row)) hits.push_back(id(row));
+    if (row_matches(row) && admitted(filter, row)) hits.push_back(id(row));
   }
   return hits;
 }
@@ -378,6 +381,7 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
     return walk(filter, limit, [&](std::size_t row) {
       const std::uint32_t folder = folder_[row];
       if (extension_hit[extension_[row]]) return true;
+      if (!admitted(filter, row)) return false;  // before the costly part
       if (folder & kWhole) return whole_matches(whole_[folder & ~kWhole]);
       if (folder != path_folder) {
         path.clear();
@@ -466,11 +470,12 @@ class FragmentAutomaton {
   std::size_t size() const { return fragment_.size(); }
   // The state after reading c in state; size() when the fragment ends at c.
   std::uint32_t step(std::uint32_t state, char c) const {
-    const char b = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+    const char b = fold(c);
     if (state == fragment_.size()) state = back_[state];
     while (state > 0 && fragment_[state] != b) state = back_[state];
     return fragment_[state] == b ? state + 1 : 0;
   }
+  static char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
  private:
   std::string_view fragment_;
@@ -480,41 +485,88 @@ class FragmentAutomaton {
 bool starts_with_folded(std::string_view text, std::string_view lower_prefix) {
   if (text.size() < lower_prefix.size()) return false;
   for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 0x20) : text[i];
-    if (c != lower_prefix[i]) return false;
+    if (FragmentAutomaton::fold(text[i]) != lower_prefix[i]) return false;
   }
   return true;
 }
 
+bool ends_with_folded(std::string_view text, std::string_view lower_suffix) {
+  return text.size() >= lower_suffix.size() && starts_with_folded(text.substr(text.size() - lower_suffix.size()), lower_suffix);
+}
+
 }  // namespace
 
-std::vector<std::int64_t> FileSearchIndex::find_across_folders(std::string_view fragment, const FolderFilter& filter,
-                                                               std::size_t limit) const {
-  // A fragment with a separator and no wildcard. The folders' texts are read once, parents
-  // first, each continuing its parent's state. A name holds no separator, so a hit that
-  // reaches into it has the fragment's last separator on the separator before the name:
-  // the folder's text ends with what comes before that separator, and the name starts with
-  // what follows it.
+std::vector<std::uint8_t> FileSearchIndex::mark_folders_across(std::string_view fragment) const {
+  std::vector<std::uint8_t> marks(folder_count(), 0);
+  // The fragment's pieces between separators. Where a path holds it, the first piece
+  // ends a component, the middle ones are whole components and the last starts a
+  // component or the name.
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = component_end(fragment, start);
+    pieces.push_back(fragment.substr(start, end - start));
+    if (end == fragment.size()) break;
+    start = end + 1;
+  }
+  const std::size_t before_last = pieces.size() - 1;  // at least one: the fragment holds a separator
+  if (before_last <= 32) {
+    // Bit j of a folder's chain: its path ends with pieces 0 to j.
+    std::vector<std::uint32_t> chain(folder_count(), 0);
+    const std::uint32_t complete = std::uint32_t{1} << (before_last - 1);
+    for (std::size_t f = 0; f < folder_count(); ++f) {
+      const std::string_view c = component(f);
+      std::uint32_t from_parent = 0;
+      if (parent_[f] != 0) {
+        const std::uint32_t parent = parent_[f] - 1;
+        if (marks[parent] & kFolderHoldsFragment) {  // so does every folder under it
+          marks[f] = kFolderHoldsFragment;
+          continue;
+        }
+        if ((chain[parent] & complete) && starts_with_folded(c, pieces[before_last])) {
+          marks[f] = kFolderHoldsFragment;
+          continue;
+        }
+        for (std::uint32_t links = chain[parent] & (complete - 1); links != 0; links &= links - 1) {
+          const int j = std::countr_zero(links) + 1;
+          if (c.size() == pieces[j].size() && starts_with_folded(c, pieces[j])) from_parent |= std::uint32_t{1} << j;
+        }
+      }
+      chain[f] = from_parent | (ends_with_folded(c, pieces[0]) ? 1u : 0u);
+      if (chain[f] & complete) marks[f] = kNameMayComplete;
+    }
+    return marks;
+  }
+  // A fragment of many pieces: each folder's text read through an automaton, going on
+  // from its parent's state.
   const FragmentAutomaton automaton(fragment);
-  const std::size_t last_slash = fragment.rfind(kPathSeparator);
-  const std::string_view name_start = fragment.substr(last_slash + 1);
-  std::vector<std::uint32_t> state(folder_count());
-  std::vector<std::uint8_t> folder_hit(folder_count()), ends_right(folder_count());
+  std::vector<std::uint32_t> state(folder_count(), 0);
   for (std::size_t f = 0; f < folder_count(); ++f) {
     std::uint32_t s = 0;
-    bool hit = false;
+    bool holds = false;
     if (parent_[f] != 0) {
       s = automaton.step(state[parent_[f] - 1], kPathSeparator);
-      hit = folder_hit[parent_[f] - 1] || s == automaton.size();
+      holds = (marks[parent_[f] - 1] & kFolderHoldsFragment) || s == automaton.size();
     }
     for (char c : component(f)) {
       s = automaton.step(s, c);
-      hit = hit || s == automaton.size();
+      holds = holds || s == automaton.size();
     }
     state[f] = s;
-    folder_hit[f] = hit;
-    ends_right[f] = automaton.step(s, kPathSeparator) == last_slash + 1;
+    const bool name_may_complete = automaton.step(s, kPathSeparator) == fragment.size() - pieces.back().size();
+    marks[f] = static_cast<std::uint8_t>((holds ? kFolderHoldsFragment : 0) | (name_may_complete ? kNameMayComplete : 0));
   }
+  return marks;
+}
+
+std::vector<std::int64_t> FileSearchIndex::find_across_folders(std::string_view fragment, const FolderFilter& filter,
+                                                               std::size_t limit) const {
+  // A fragment with a separator and no wildcard. A name holds no separator, so a hit
+  // that reaches into it has the fragment's last separator on the separator before the
+  // name: the folder's text ends with what comes before that separator, and the name
+  // starts with what follows it. Each folder gets a mark saying whether its own text
+  // holds the fragment, and whether a name may complete it.
+  const std::vector<std::uint8_t> marks = mark_folders_across(fragment);
+  const std::string_view name_start = fragment.substr(fragment.rfind(kPathSeparator) + 1);
   const std::string pattern = "%" + std::string(fragment) + "%";
   std::vector<std::uint8_t> extension_hit(extensions_.size(), 0);
   for (std::size_t e = 1; e < extensions_.size(); ++e) extension_hit[e] = like_matches(pattern, extensions_[e]);
@@ -525,7 +577,8 @@ std::vector<std::int64_t> FileSearchIndex::find_across_folders(std::string_view 
       const Whole& w = whole_[folder & ~kWhole];
       return like_matches(pattern, w.path) || like_matches(pattern, w.filename);
     }
-    return folder_hit[folder] || (ends_right[folder] && starts_with_folded(name(row), name_start));
+    const std::uint8_t mark = marks[folder];
+    return (mark & kFolderHoldsFragment) || ((mark & kNameMayComplete) && starts_with_folded(name(row), name_start));
   });
 }
 

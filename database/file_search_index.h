@@ -83,6 +83,11 @@ class FileSearchIndex {
   bool admitted(const FolderFilter& filter, std::size_t row) const;
   std::vector<std::int64_t> find_across_folders(std::string_view fragment, const FolderFilter& filter,
                                                 std::size_t limit) const;
+  // Per folder, for a fragment with a separator: kFolderHoldsFragment when the folder's
+  // path holds it, kNameMayComplete when the path ends with all of it before its last
+  // separator.
+  static constexpr std::uint8_t kFolderHoldsFragment = 1, kNameMayComplete = 2;
+  std::vector<std::uint8_t> mark_folders_across(std::string_view fragment) const;
   template <class RowMatches>
   std::vector<std::int64_t> walk(const FolderFilter& filter, std::size_t limit, RowMatches row_matches) const;
 

@@ -333,6 +333,46 @@ TEST(SearchEquality, AgreeOnOddTextsAndOddRows) {
             (std::variant<std::vector<Hit>, std::string>("Invalid column type Blob at index: 2, name: extension")));
 }
 
+// Fragments with a separator: those of up to 33 pieces are matched piece by piece
+// against the folders' components, longer ones byte by byte. Paths of repeated letters
+// make repeats within the fragment matter; deep ones of short folders give fragments of
+// many pieces.
+TEST(SearchEquality, AgreeOnFragmentsWithASeparatorShortAndLong) {
+  Sandbox sandbox;
+  auto db = open_or_die();
+  Rng rng(7);
+  std::vector<Row> rows;
+  for (int i = 0; i < 300; ++i) {
+    std::string directory = "/long";
+    const bool deep = i % 2 == 0;
+    const int levels = std::uniform_int_distribution<int>(1, deep ? 60 : 4)(rng);
+    for (int level = 0; level < levels; ++level) {
+      const std::size_t length = std::uniform_int_distribution<std::size_t>(deep ? 0 : 1, deep ? 2 : 700)(rng);
+      directory += "/" + std::string(length, chance(rng, 0.5) ? 'a' : 'A');
+      if (chance(rng, 0.5)) directory += "b";
+    }
+    const std::string name = std::string(std::uniform_int_distribution<std::size_t>(1, 5)(rng), 'a') + ".txt";
+    rows.push_back(Row{native_path(directory + "/" + name), name, "txt", i % 17, 0});
+  }
+  insert_rows(db, rows);
+  const std::string separator = native_path("/");
+  int with_hits = 0;
+  for (int i = 0; i < 60; ++i) {
+    // A piece of a path around one of its separators, of any length up to 1,400 bytes.
+    const std::string& path = pick(rng, rows).path;
+    const std::size_t at = path.find(separator, std::uniform_int_distribution<std::size_t>(1, path.size() - 1)(rng) / 2);
+    if (at == std::string::npos) continue;
+    const std::size_t before = std::uniform_int_distribution<std::size_t>(0, std::min<std::size_t>(at, 1200))(rng);
+    const std::size_t after = std::uniform_int_distribution<std::size_t>(0, 200)(rng);
+    std::string text = path.substr(at - before, before + 1 + after);
+    if (chance(rng, 0.2)) text.insert(text.size() / 2, "a");
+    const auto reference = outcome(lowered_search(db, text, {}));
+    EXPECT_EQ(outcome(search_files_indexed(db, text, {})), reference) << text.size() << " bytes: " << text;
+    if (const auto* hits = std::get_if<std::vector<Hit>>(&reference); hits && !hits->empty()) ++with_hits;
+  }
+  EXPECT_GT(with_hits, 30);
+}
+
 // A large catalogue is indexed on a thread of its own: until that ends the statement
 // answers, and each answer is the same.
 TEST(SearchEquality, AgreeWhileTheIndexIsBuiltAside) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/commands/start_up.h"
 #include "app/commands/wire.h"
 #include "app/core/app_handle.h"
 #include "app/host/webview2/com_handler.h"
@@ -121,6 +122,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   session.commands = std::make_unique<CommandQueue>([app](const std::string& name, const Json& args, Reply reply) {
     dispatch_guarded(name, args, app, std::move(reply));
   });
+  prepare_catalogue_at_start();  // while WebView2 starts and the page loads
 
   const HRESULT started = loader->create_environment(
       nullptr, data_folder->c_str(), nullptr,

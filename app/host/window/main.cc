@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/commands/start_up.h"
 #include "app/commands/wire.h"
 #include "app/core/app_handle.h"
 #include "app/host/window/bridge.h"
@@ -65,6 +66,7 @@ int main() {
     dispatch_guarded(name, args, app, std::move(reply));
   });
 
+  prepare_catalogue_at_start();  // while the page loads
   install_bridge(view, commands);
   sink->attach(view);
   accept_file_drops(window, view, *sink);
