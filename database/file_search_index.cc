@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -51,28 +52,51 @@ struct FileSearchIndex::Builder::Pending {
   std::unordered_map<std::string, std::uint16_t> extension_ids;
   std::vector<std::int64_t> set_aside;
 
-  // Folders, in the order they were met.
+  // Folders, in the order they were met, and an open-addressing table of them by
+  // parent and component (folder + 1 in each used slot; at most half full).
   std::vector<std::uint32_t> parent, component_start;
   std::string components;
-  std::unordered_map<std::string, std::uint32_t> children;  // parent + 1 (4 bytes) and component -> folder
-  std::string key;
+  std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(1024, 0);
   // The last directory taken in, with the end of each of its components and that
   // component's folder: a scan writes a folder's files and its subfolders one after
   // another, so most directories share all or most of the last one.
   std::string last;
   std::vector<std::pair<std::size_t, std::uint32_t>> last_chain;
 
+  std::string_view component(std::uint32_t f) const {
+    const std::size_t end = f + 1 < component_start.size() ? component_start[f + 1] : components.size();
+    return std::string_view(components).substr(component_start[f], end - 1 - component_start[f]);
+  }
+
+  static std::size_t hash_of(std::uint32_t parent1, std::string_view name) {
+    return std::hash<std::string_view>{}(name) ^ (parent1 * std::size_t{0x9E3779B97F4A7C15});
+  }
+
+  // The slot holding the folder parent1/name, or the empty one where it would go.
+  std::size_t slot_of(std::uint32_t parent1, std::string_view name) const {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = hash_of(parent1, name) & mask;
+    for (; slots[at] != 0; at = (at + 1) & mask) {
+      const std::uint32_t f = slots[at] - 1;
+      if (parent[f] == parent1 && component(f) == name) break;
+    }
+    return at;
+  }
+
   std::uint32_t child(std::uint32_t parent1, std::string_view name) {
-    key.assign(reinterpret_cast<const char*>(&parent1), sizeof parent1);
-    key.append(name);
-    auto [it, added] = children.try_emplace(key, static_cast<std::uint32_t>(parent.size()));
-    if (added) {
+    if (2 * (parent.size() + 1) > slots.size()) {
+      slots.assign(2 * slots.size(), 0);
+      for (std::uint32_t f = 0; f < parent.size(); ++f) slots[slot_of(parent[f], component(f))] = f + 1;
+    }
+    const std::size_t at = slot_of(parent1, name);
+    if (slots[at] == 0) {
+      slots[at] = static_cast<std::uint32_t>(parent.size()) + 1;
       parent.push_back(parent1);
       component_start.push_back(static_cast<std::uint32_t>(components.size()));
       components.append(name);
       components.push_back(kPathSeparator);
     }
-    return it->second;
+    return slots[at] - 1;
   }
 
   std::uint32_t folder_id(std::string_view directory) {
@@ -180,24 +204,37 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
 
   // Folders renumbered breadth first, siblings by component: children lists first.
   const std::size_t folders = p.parent.size();
-  p.component_start.push_back(static_cast<std::uint32_t>(p.components.size()));
-  auto pending_component = [&](std::uint32_t f) {
-    return std::string_view(p.components)
-        .substr(p.component_start[f], p.component_start[f + 1] - p.component_start[f] - 1);
-  };
-  p.children = {};
+  p.slots = {};
   std::vector<std::uint32_t> first(folders + 2, 0);
   for (std::uint32_t parent1 : p.parent) ++first[parent1 + 1];
   for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  // Folders ordered by parent, then by component, in one sort on a key that holds each
+  // component's first 16 bytes (zero-padded: components hold no NUL, and a shorter
+  // text comes first anyway); whole components are compared only where those tie.
+  struct FolderKey {
+    std::uint32_t parent1;
+    std::uint32_t folder;
+    std::uint64_t head[2];
+  };
+  auto head_of = [](std::string_view c, std::size_t from) {
+    std::uint64_t head = 0;
+    for (std::size_t i = from; i < from + 8; ++i) head = head << 8 | (i < c.size() ? static_cast<unsigned char>(c[i]) : 0u);
+    return head;
+  };
+  std::vector<FolderKey> folder_keys(folders);
+  for (std::uint32_t f = 0; f < folders; ++f) {
+    const std::string_view c = p.component(f);
+    folder_keys[f] = FolderKey{p.parent[f], f, {head_of(c, 0), head_of(c, 8)}};
+  }
+  std::sort(folder_keys.begin(), folder_keys.end(), [&](const FolderKey& a, const FolderKey& b) {
+    if (a.parent1 != b.parent1) return a.parent1 < b.parent1;
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    return p.component(a.folder) < p.component(b.folder);
+  });
   std::vector<std::uint32_t> kids(folders);
-  {
-    std::vector<std::uint32_t> cursor(first.begin(), first.end() - 1);
-    for (std::uint32_t f = 0; f < folders; ++f) kids[cursor[p.parent[f]]++] = f;
-  }
-  for (std::size_t parent1 = 0; parent1 <= folders; ++parent1) {
-    std::sort(kids.begin() + first[parent1], kids.begin() + first[parent1 + 1],
-              [&](std::uint32_t a, std::uint32_t b) { return pending_component(a) < pending_component(b); });
-  }
+  for (std::size_t i = 0; i < folders; ++i) kids[i] = folder_keys[i].folder;
+  folder_keys = {};
   std::vector<std::uint32_t> bfs;
   bfs.reserve(folders);
   bfs.insert(bfs.end(), kids.begin(), kids.begin() + first[1]);
@@ -215,7 +252,7 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
   for (std::uint32_t f : bfs) {
     index.parent_.push_back(p.parent[f] == 0 ? 0 : new_id[p.parent[f] - 1] + 1);
     index.component_start_.push_back(static_cast<std::uint32_t>(index.components_.size()));
-    index.components_.append(pending_component(f));
+    index.components_.append(p.component(f));
     index.components_.push_back(kPathSeparator);
   }
   index.component_start_.push_back(static_cast<std::uint32_t>(index.components_.size()));

@@ -335,8 +335,8 @@ TEST(SearchEquality, AgreeOnOddTextsAndOddRows) {
 
 // Fragments with a separator: those of up to 33 pieces are matched piece by piece
 // against the folders' components, longer ones byte by byte. Paths of repeated letters
-// make repeats within the fragment matter; deep ones of short folders give fragments of
-// many pieces.
+// make repeats within the fragment matter, and long folder names that differ only far
+// in; deep ones of short folders give fragments of many pieces.
 TEST(SearchEquality, AgreeOnFragmentsWithASeparatorShortAndLong) {
   Sandbox sandbox;
   auto db = open_or_die();
@@ -366,11 +366,17 @@ TEST(SearchEquality, AgreeOnFragmentsWithASeparatorShortAndLong) {
     const std::size_t after = std::uniform_int_distribution<std::size_t>(0, 200)(rng);
     std::string text = path.substr(at - before, before + 1 + after);
     if (chance(rng, 0.2)) text.insert(text.size() / 2, "a");
-    const auto reference = outcome(lowered_search(db, text, {}));
-    EXPECT_EQ(outcome(search_files_indexed(db, text, {})), reference) << text.size() << " bytes: " << text;
+    // Now and then under a listed folder: one of these long ones.
+    std::vector<std::string> folders;
+    if (chance(rng, 0.5)) {
+      const std::string& listed = pick(rng, rows).path;
+      folders.push_back(listed.substr(0, listed.rfind(separator)));
+    }
+    const auto reference = outcome(lowered_search(db, text, folders));
+    EXPECT_EQ(outcome(search_files_indexed(db, text, folders)), reference) << text.size() << " bytes: " << text;
     if (const auto* hits = std::get_if<std::vector<Hit>>(&reference); hits && !hits->empty()) ++with_hits;
   }
-  EXPECT_GT(with_hits, 30);
+  EXPECT_GT(with_hits, 20);
 }
 
 // A large catalogue is indexed on a thread of its own: until that ends the statement
