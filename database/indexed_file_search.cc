@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/background_thread.h"
 #include "base/file_identity.h"
 #include "base/unicode_text.h"
 #include "database/commit_count.h"
@@ -121,15 +122,16 @@ std::string_view column_text(sqlite3_stmt* stmt, int index) {
   return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))) : "";
 }
 
-// Reads every present row into a new index, inside the caller's read transaction.
-Result<FileSearchIndex> read_index(CatalogueConnection& db) {
+// Reads every present row, inside the caller's read transaction, into a builder that
+// makes the index without the catalogue.
+Result<std::unique_ptr<FileSearchIndex::Builder>> read_rows(CatalogueConnection& db) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v3(db.get(), kPresentRows.data(), static_cast<int>(kPresentRows.size()), 0, &raw, nullptr) !=
       SQLITE_OK) {
     return std::unexpected(sqlite_error(db.get()));
   }
   const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
-  FileSearchIndex::Builder builder;
+  auto builder = std::make_unique<FileSearchIndex::Builder>();
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     const std::int64_t id = sqlite3_column_int64(raw, 0);
@@ -137,15 +139,15 @@ Result<FileSearchIndex> read_index(CatalogueConnection& db) {
     if (sqlite3_column_type(raw, 1) != SQLITE_TEXT || sqlite3_column_type(raw, 2) != SQLITE_TEXT ||
         (extension_type != SQLITE_TEXT && extension_type != SQLITE_NULL) ||
         sqlite3_column_type(raw, 4) != SQLITE_INTEGER) {
-      builder.set_aside(id);
+      builder->set_aside(id);
       continue;
     }
-    builder.add(IndexedRow{id, column_text(raw, 1), column_text(raw, 2),
+    builder->add(IndexedRow{id, column_text(raw, 1), column_text(raw, 2),
                            extension_type == SQLITE_NULL ? std::nullopt : std::optional(column_text(raw, 3)),
                            sqlite3_column_int64(raw, 4)});
   }
   if (rc != SQLITE_DONE) return std::unexpected(sqlite_error(db.get()));
-  return builder.finish();
+  return builder;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -184,10 +186,12 @@ Result<Built> build_on_own_connection(const CatalogueFile& file) {
   if (!transaction) return std::unexpected(transaction.error());
   const auto count = commit_count(*db);
   if (!count) return fail("no commit count");
-  auto index = read_index(*db);
-  if (!index) return std::unexpected(index.error());
+  auto rows = read_rows(*db);
+  if (!rows) return std::unexpected(rows.error());
+  // Ordered after the read ends: a writer's commit waits for no more than the read.
   (void)transaction->commit();
-  return Built{*count, std::move(*index), seconds_since(start)};
+  lower_this_thread_priority();
+  return Built{*count, (*rows)->finish(), seconds_since(start)};
 }
 
 void build_aside(CatalogueFile file) {
@@ -314,9 +318,9 @@ Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& 
         start_build_aside(*h);
       } else if (!current) {
         const auto start = std::chrono::steady_clock::now();
-        auto index = read_index(db);
-        if (!index) return std::unexpected(index.error());
-        install(*h, *count, std::move(*index), seconds_since(start));
+        auto rows = read_rows(db);
+        if (!rows) return std::unexpected(rows.error());
+        install(*h, *count, (*rows)->finish(), seconds_since(start));
         current = true;
       }
       if (current) found = find_in(*h, q, folders, sqlite3_limit(db.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));

@@ -1,5 +1,7 @@
 #pragma once
-// What a host does once as it starts, before the page's first command.
+// What a window host does once as it starts, while its page loads. (The headless
+// bridge leaves it to its first command: a script's commands come at once, and a
+// scan started at once would share the cores with the build.)
 
 namespace shelvora {
 

@@ -209,14 +209,32 @@ void searches_during_bookkeeping() {
 
 struct BridgeFigures {
   double first_ms = 0;
+  double instant_after_seconds = -1;  // never, within kLongestWaitForInstant
   std::map<std::string, Spread> cases;
   std::map<std::string, std::size_t> hits;
   Spread during_job;
   long job_events = 0;
 };
 
+constexpr double kLongestWaitForInstant = 30;
+
+// Searches one after another from the program's start, right after get_folders (as
+// a user's first search may come at any moment): the time from the start to the first
+// one answered within the 60 ms goal.
+double instant_after_start(const Options& o) {
+  Stopwatch since_start;
+  BridgeClient bridge(o.bridge, (fs::path(o.work) / "appdata").string());
+  bridge.request("get_folders", "{}");
+  while (since_start.seconds() < kLongestWaitForInstant) {
+    if (ms(bridge.request("search_files", "{\"query\":\"img\"}").seconds) <= 60) return since_start.seconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
 BridgeFigures through_bridge(const Options& o, double build_seconds) {
   BridgeFigures f;
+  f.instant_after_seconds = instant_after_start(o);
   BridgeClient bridge(o.bridge, (fs::path(o.work) / "appdata").string());
   // The window's first command lists the folders; the user's first search follows.
   bridge.request("get_folders", "{}");
@@ -319,6 +337,8 @@ void one_shape(const Options& o, const std::string& shape, std::size_t rows, boo
     const BridgeFigures b = through_bridge(o, figures.last_build_seconds);
     std::printf("  -- through shelvora-bridge (the catalogue's 4 listed folders)\n");
     std::printf("  first search right after get_folders: %s ms\n", fixed(b.first_ms, 1).c_str());
+    std::printf("  searches answered within 60 ms from %s s after the program starts (a search every 50 ms)\n",
+                b.instant_after_seconds < 0 ? "never" : fixed(b.instant_after_seconds, 2).c_str());
     for (const Case& c : kCases) {
       std::printf("  %-40s %s; %zu hits\n", ("\"" + c.query + "\" " + c.label).c_str(),
                   b.cases.at(c.query).text().c_str(), b.hits.at(c.query));

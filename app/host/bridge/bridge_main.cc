@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "app/commands/start_up.h"
 #include "app/commands/wire.h"
 #include "app/host/bridge/line_output.h"
 #include "app/host/bridge/standard_streams.h"
@@ -37,8 +36,6 @@ int main() {
   AppHandle app{std::make_shared<AppState>(), output, make_headless_desktop()};
   LineOutput& out = *output;
   output.reset();  // from here on app.sink is the main thread's only reference
-
-  prepare_catalogue_at_start();
 
   std::string line;
   while (std::getline(std::cin, line)) {
