@@ -8,7 +8,6 @@
 #include <thread>
 #include <utility>
 
-#include "base/background_thread.h"
 #include "base/file_identity.h"
 #include "base/unicode_text.h"
 #include "database/commit_count.h"
@@ -190,7 +189,6 @@ Result<Built> build_on_own_connection(const CatalogueFile& file) {
   if (!rows) return std::unexpected(rows.error());
   // Ordered after the read ends: a writer's commit waits for no more than the read.
   (void)transaction->commit();
-  lower_this_thread_priority();
   return Built{*count, (*rows)->finish(), seconds_since(start)};
 }
 

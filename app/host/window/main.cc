@@ -53,6 +53,7 @@ int main() {
   gdk_set_program_class(SHELVORA_APP_ID);
   set_default_window_icon();
   register_embedded_files();
+  prepare_catalogue_at_start();  // while the window is made and its page loads
 
   Result<MainWindow> created = create_main_window(kAutomation);
   if (!created) return stop_start_up(created.error().text);
@@ -66,7 +67,6 @@ int main() {
     dispatch_guarded(name, args, app, std::move(reply));
   });
 
-  prepare_catalogue_at_start();  // while the page loads
   install_bridge(view, commands);
   sink->attach(view);
   accept_file_drops(window, view, *sink);
