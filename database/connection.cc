@@ -13,8 +13,8 @@ Result<CatalogueConnection> open_catalogue_file(const std::filesystem::path& fil
   const std::string path = utf8_from_path(file);
   if (!is_valid_utf8(path)) return fail("Invalid path: " + path);
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &raw,
+                                 flags | SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   CatalogueConnection db{std::unique_ptr<sqlite3, ConnectionCloser>(raw)};
   if (rc != SQLITE_OK) {
     if (!raw) return fail(sqlite3_errstr(rc));

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -218,7 +218,9 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
   };
   auto head_of = [](std::string_view c, std::size_t from) {
     std::uint64_t head = 0;
-    for (std::size_t i = from; i < from + 8; ++i) head = head << 8 | (i < c.size() ? static_cast<unsigned char>(c[i]) : 0u);
+    for (std::size_t i = from; i < from + 8; ++i) {
+      head = head << 8 | (i < c.size() ? static_cast<unsigned char>(c[i]) : 0u);
+    }
     return head;
   };
   std::vector<FolderKey> folder_keys(folders);
@@ -528,7 +530,8 @@ bool starts_with_folded(std::string_view text, std::string_view lower_prefix) {
 }
 
 bool ends_with_folded(std::string_view text, std::string_view lower_suffix) {
-  return text.size() >= lower_suffix.size() && starts_with_folded(text.substr(text.size() - lower_suffix.size()), lower_suffix);
+  return text.size() >= lower_suffix.size() &&
+         starts_with_folded(text.substr(text.size() - lower_suffix.size()), lower_suffix);
 }
 
 }  // namespace
@@ -590,7 +593,8 @@ std::vector<std::uint8_t> FileSearchIndex::mark_folders_across(std::string_view 
     }
     state[f] = s;
     const bool name_may_complete = automaton.step(s, kPathSeparator) == fragment.size() - pieces.back().size();
-    marks[f] = static_cast<std::uint8_t>((holds ? kFolderHoldsFragment : 0) | (name_may_complete ? kNameMayComplete : 0));
+    marks[f] =
+        static_cast<std::uint8_t>((holds ? kFolderHoldsFragment : 0) | (name_may_complete ? kNameMayComplete : 0));
   }
   return marks;
 }

@@ -142,8 +142,8 @@ Result<std::unique_ptr<FileSearchIndex::Builder>> read_rows(CatalogueConnection&
       continue;
     }
     builder->add(IndexedRow{id, column_text(raw, 1), column_text(raw, 2),
-                           extension_type == SQLITE_NULL ? std::nullopt : std::optional(column_text(raw, 3)),
-                           sqlite3_column_int64(raw, 4)});
+                            extension_type == SQLITE_NULL ? std::nullopt : std::optional(column_text(raw, 3)),
+                            sqlite3_column_int64(raw, 4)});
   }
   if (rc != SQLITE_DONE) return std::unexpected(sqlite_error(db.get()));
   return builder;

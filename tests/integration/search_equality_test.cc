@@ -360,7 +360,8 @@ TEST(SearchEquality, AgreeOnFragmentsWithASeparatorShortAndLong) {
   for (int i = 0; i < 60; ++i) {
     // A piece of a path around one of its separators, of any length up to 1,400 bytes.
     const std::string& path = pick(rng, rows).path;
-    const std::size_t at = path.find(separator, std::uniform_int_distribution<std::size_t>(1, path.size() - 1)(rng) / 2);
+    const std::size_t at =
+        path.find(separator, std::uniform_int_distribution<std::size_t>(1, path.size() - 1)(rng) / 2);
     if (at == std::string::npos) continue;
     const std::size_t before = std::uniform_int_distribution<std::size_t>(0, std::min<std::size_t>(at, 1200))(rng);
     const std::size_t after = std::uniform_int_distribution<std::size_t>(0, 200)(rng);

@@ -31,9 +31,10 @@ TEST(StartUp, AnExistingCatalogueIsIndexedBeforeAnyCommand) {
   Sandbox sandbox;
   {
     auto db = open_or_die();
-    exec_sql(db, "INSERT INTO files (path, filename, extension, size_bytes, modified_at)"
-                 " VALUES ('/a/one.txt', 'one.txt', 'txt', 1, 1), ('/a/two.txt', 'two.txt', 'txt', 1, 2),"
-                 " ('/a/gone.txt', 'gone.txt', 'txt', 1, 3)");
+    exec_sql(db,
+             "INSERT INTO files (path, filename, extension, size_bytes, modified_at)"
+             " VALUES ('/a/one.txt', 'one.txt', 'txt', 1, 1), ('/a/two.txt', 'two.txt', 'txt', 1, 2),"
+             " ('/a/gone.txt', 'gone.txt', 'txt', 1, 3)");
     exec_sql(db, "UPDATE files SET deleted = 1 WHERE filename = 'gone.txt'");
   }
   const int builds = file_search_index_figures().builds;
