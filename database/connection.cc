@@ -9,8 +9,7 @@ namespace shelvora {
 
 namespace {
 
-Result<CatalogueConnection> open_catalogue_file(const std::filesystem::path& file, int flags) {
-  const std::string path = utf8_from_path(file);
+Result<CatalogueConnection> open_catalogue_file(const std::string& path, int flags) {
   if (!is_valid_utf8(path)) return fail("Invalid path: " + path);
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &raw,
@@ -32,19 +31,21 @@ Result<CatalogueConnection> open_catalogue_file(const std::filesystem::path& fil
 Result<CatalogueConnection> open_database() {
   auto root = data_root();
   if (!root) return std::unexpected(root.error());
-  const std::filesystem::path data = *root / "data";
-  if (auto made = create_folders(data); !made) return std::unexpected(made.error());
+  const std::filesystem::path file = catalogue_path(*root);
+  if (auto made = create_folders(file.parent_path()); !made) return std::unexpected(made.error());
   if (auto made = create_folders(thumbnails_directory(*root)); !made) return std::unexpected(made.error());
-  auto db = open_catalogue_file(data / "archive.db", SQLITE_OPEN_CREATE);
+  auto db = open_catalogue_file(utf8_from_path(file), SQLITE_OPEN_CREATE);
   if (!db) return std::unexpected(db.error());
   if (auto applied = apply_schema(*db); !applied) return std::unexpected(applied.error());
   return db;
 }
 
 Result<CatalogueConnection> open_existing_catalogue() {
-  auto base = data_base();
-  if (!base) return std::unexpected(base.error());
-  return open_catalogue_file(*base / "Shelvora" / "data" / "archive.db", 0);
+  auto root = data_root_path();
+  if (!root) return std::unexpected(root.error());
+  return open_existing_catalogue(utf8_from_path(catalogue_path(*root)));
 }
+
+Result<CatalogueConnection> open_existing_catalogue(const std::string& path) { return open_catalogue_file(path, 0); }
 
 }  // namespace shelvora

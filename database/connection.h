@@ -2,6 +2,8 @@
 // Opening the catalogue. A connection is used by one thread only and closed when
 // its command or job ends.
 
+#include <string>
+
 #include "database/sqlite_handle.h"
 
 namespace shelvora {
@@ -13,5 +15,7 @@ Result<CatalogueConnection> open_database();
 // Opens archive.db only where it already is, creating nothing (no folder, no file, no
 // schema): for work that may begin before any command, as the program starts.
 Result<CatalogueConnection> open_existing_catalogue();
+// The same for the catalogue file at this path (UTF-8).
+Result<CatalogueConnection> open_existing_catalogue(const std::string& path);
 
 }  // namespace shelvora

@@ -16,6 +16,12 @@ Result<std::filesystem::path> data_base();
 // every call.
 Result<std::filesystem::path> data_root();
 
+// The same folder, named only: nothing is created.
+Result<std::filesystem::path> data_root_path();
+
+// data_root()/data/archive.db.
+std::filesystem::path catalogue_path(const std::filesystem::path& root);
+
 // data_root()/data/cache/thumbnails/images (not created here).
 std::filesystem::path thumbnails_directory(const std::filesystem::path& root);
 

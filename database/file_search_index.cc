@@ -38,6 +38,46 @@ std::size_t component_end(std::string_view text, std::size_t start) {
   return slash == std::string_view::npos ? text.size() : slash;
 }
 
+// Finds a fragment in a text read piece by piece, ASCII letters in either case, as
+// LIKE '%fragment%' does: the state is the length of the longest start of the
+// fragment that the text read so far ends with.
+class FragmentAutomaton {
+ public:
+  explicit FragmentAutomaton(std::string_view fragment) : fragment_(fragment), back_(fragment.size() + 1, 0) {
+    for (std::size_t i = 1, k = 0; i < fragment.size(); ++i) {
+      while (k > 0 && fragment[i] != fragment[k]) k = back_[k];
+      if (fragment[i] == fragment[k]) ++k;
+      back_[i + 1] = k;
+    }
+  }
+  std::size_t size() const { return fragment_.size(); }
+  // The state after reading c in state; size() when the fragment ends at c.
+  std::uint32_t step(std::uint32_t state, char c) const {
+    const char b = fold(c);
+    if (state == fragment_.size()) state = back_[state];
+    while (state > 0 && fragment_[state] != b) state = back_[state];
+    return fragment_[state] == b ? state + 1 : 0;
+  }
+  static char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
+ private:
+  std::string_view fragment_;
+  std::vector<std::uint32_t> back_;
+};
+
+bool starts_with_folded(std::string_view text, std::string_view lower_prefix) {
+  if (text.size() < lower_prefix.size()) return false;
+  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+    if (FragmentAutomaton::fold(text[i]) != lower_prefix[i]) return false;
+  }
+  return true;
+}
+
+bool ends_with_folded(std::string_view text, std::string_view lower_suffix) {
+  return text.size() >= lower_suffix.size() &&
+         starts_with_folded(text.substr(text.size() - lower_suffix.size()), lower_suffix);
+}
+
 }  // namespace
 
 // ---- building ----
@@ -435,7 +475,18 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
     });
   }
   if (prepared_query.find(kPathSeparator) != std::string_view::npos) {
-    return find_across_folders(prepared_query, filter, limit);
+    // A name holds no separator, so a hit that reaches into it has the fragment's last
+    // separator on the separator before the name: the folder's text ends with what
+    // comes before that separator, and the name starts with what follows it.
+    const std::vector<std::uint8_t> marks = mark_folders_across(prepared_query);
+    const std::string_view name_start = prepared_query.substr(prepared_query.rfind(kPathSeparator) + 1);
+    return walk(filter, limit, [&](std::size_t row) {
+      const std::uint32_t folder = folder_[row];
+      if (extension_hit[extension_[row]]) return true;
+      if (folder & kWhole) return whole_matches(whole_[folder & ~kWhole]);
+      const std::uint8_t mark = marks[folder];
+      return (mark & kFolderHoldsFragment) || ((mark & kNameMayComplete) && starts_with_folded(name(row), name_start));
+    });
   }
 
   // A fragment without a separator lies in one component of a path's folder or in its
@@ -491,50 +542,6 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
     return next_in_names < name_start_[row + 1];
   });
 }
-
-namespace {
-
-// Finds a fragment in a text read piece by piece, ASCII letters in either case, as
-// LIKE '%fragment%' does: the state is the length of the longest start of the
-// fragment that the text read so far ends with.
-class FragmentAutomaton {
- public:
-  explicit FragmentAutomaton(std::string_view fragment) : fragment_(fragment), back_(fragment.size() + 1, 0) {
-    for (std::size_t i = 1, k = 0; i < fragment.size(); ++i) {
-      while (k > 0 && fragment[i] != fragment[k]) k = back_[k];
-      if (fragment[i] == fragment[k]) ++k;
-      back_[i + 1] = k;
-    }
-  }
-  std::size_t size() const { return fragment_.size(); }
-  // The state after reading c in state; size() when the fragment ends at c.
-  std::uint32_t step(std::uint32_t state, char c) const {
-    const char b = fold(c);
-    if (state == fragment_.size()) state = back_[state];
-    while (state > 0 && fragment_[state] != b) state = back_[state];
-    return fragment_[state] == b ? state + 1 : 0;
-  }
-  static char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
-
- private:
-  std::string_view fragment_;
-  std::vector<std::uint32_t> back_;
-};
-
-bool starts_with_folded(std::string_view text, std::string_view lower_prefix) {
-  if (text.size() < lower_prefix.size()) return false;
-  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
-    if (FragmentAutomaton::fold(text[i]) != lower_prefix[i]) return false;
-  }
-  return true;
-}
-
-bool ends_with_folded(std::string_view text, std::string_view lower_suffix) {
-  return text.size() >= lower_suffix.size() &&
-         starts_with_folded(text.substr(text.size() - lower_suffix.size()), lower_suffix);
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> FileSearchIndex::mark_folders_across(std::string_view fragment) const {
   std::vector<std::uint8_t> marks(folder_count(), 0);
@@ -597,30 +604,6 @@ std::vector<std::uint8_t> FileSearchIndex::mark_folders_across(std::string_view 
         static_cast<std::uint8_t>((holds ? kFolderHoldsFragment : 0) | (name_may_complete ? kNameMayComplete : 0));
   }
   return marks;
-}
-
-std::vector<std::int64_t> FileSearchIndex::find_across_folders(std::string_view fragment, const FolderFilter& filter,
-                                                               std::size_t limit) const {
-  // A fragment with a separator and no wildcard. A name holds no separator, so a hit
-  // that reaches into it has the fragment's last separator on the separator before the
-  // name: the folder's text ends with what comes before that separator, and the name
-  // starts with what follows it. Each folder gets a mark saying whether its own text
-  // holds the fragment, and whether a name may complete it.
-  const std::vector<std::uint8_t> marks = mark_folders_across(fragment);
-  const std::string_view name_start = fragment.substr(fragment.rfind(kPathSeparator) + 1);
-  const std::string pattern = "%" + std::string(fragment) + "%";
-  std::vector<std::uint8_t> extension_hit(extensions_.size(), 0);
-  for (std::size_t e = 1; e < extensions_.size(); ++e) extension_hit[e] = like_matches(pattern, extensions_[e]);
-  return walk(filter, limit, [&](std::size_t row) {
-    const std::uint32_t folder = folder_[row];
-    if (extension_hit[extension_[row]]) return true;
-    if (folder & kWhole) {
-      const Whole& w = whole_[folder & ~kWhole];
-      return like_matches(pattern, w.path) || like_matches(pattern, w.filename);
-    }
-    const std::uint8_t mark = marks[folder];
-    return (mark & kFolderHoldsFragment) || ((mark & kNameMayComplete) && starts_with_folded(name(row), name_start));
-  });
 }
 
 std::size_t FileSearchIndex::memory_bytes() const {

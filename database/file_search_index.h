@@ -81,8 +81,6 @@ class FileSearchIndex {
   std::optional<std::uint32_t> folder_of(std::string_view text) const;
   void append_folder_path(std::uint32_t folder, std::string& out) const;
   bool admitted(const FolderFilter& filter, std::size_t row) const;
-  std::vector<std::int64_t> find_across_folders(std::string_view fragment, const FolderFilter& filter,
-                                                std::size_t limit) const;
   // Per folder, for a fragment with a separator: kFolderHoldsFragment when the folder's
   // path holds it, kNameMayComplete when the path ends with all of it before its last
   // separator.

@@ -11,6 +11,7 @@
 #include "base/file_identity.h"
 #include "base/unicode_text.h"
 #include "database/commit_count.h"
+#include "database/connection.h"
 #include "database/file_search_index.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
@@ -105,17 +106,6 @@ bool catch_up(Held& h, std::uint32_t count) {
   return true;
 }
 
-Result<CatalogueConnection> open_reader(const std::string& path) {
-  sqlite3* raw = nullptr;
-  const int rc =
-      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-  CatalogueConnection db{std::unique_ptr<sqlite3, ConnectionCloser>(raw)};
-  if (rc != SQLITE_OK) return raw ? std::unexpected(sqlite_error(raw)) : fail(sqlite3_errstr(rc));
-  sqlite3_extended_result_codes(raw, 1);
-  if (sqlite3_busy_timeout(raw, 5000) != SQLITE_OK) return std::unexpected(sqlite_error(raw));
-  return db;
-}
-
 std::string_view column_text(sqlite3_stmt* stmt, int index) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
   return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))) : "";
@@ -178,7 +168,7 @@ struct Built {
 // read belong to one committed state.
 Result<Built> build_on_own_connection(const CatalogueFile& file) {
   const auto start = std::chrono::steady_clock::now();
-  auto db = open_reader(file.path);
+  auto db = open_existing_catalogue(file.path);
   if (!db) return std::unexpected(db.error());
   if (const auto opened = catalogue_file(*db); !opened || !opened->same(file)) return fail("catalogue replaced");
   auto transaction = Transaction::begin(*db, Transaction::Kind::deferred);
