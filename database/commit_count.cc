@@ -4,7 +4,7 @@
 
 namespace shelvora {
 
-std::optional<std::uint32_t> commit_count(CatalogueConnection& db) {
+std::optional<std::array<std::uint8_t, 100>> catalogue_header(CatalogueConnection& db) {
   // Reading the schema cookie takes the shared lock: from then until the transaction
   // ends, no other connection can commit to a file in rollback-journal mode.
   auto cookie = Statement::prepare(db, "PRAGMA schema_version");
@@ -14,12 +14,19 @@ std::optional<std::uint32_t> commit_count(CatalogueConnection& db) {
       !file->pMethods) {
     return std::nullopt;
   }
-  unsigned char header[28];
-  if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return std::nullopt;
+  std::array<std::uint8_t, 100> header;
+  if (file->pMethods->xRead(file, header.data(), static_cast<int>(header.size()), 0) != SQLITE_OK) return std::nullopt;
   // Bytes 18 and 19: the file format versions, 2 in WAL mode.
   if (header[18] != 1 || header[19] != 1) return std::nullopt;
-  return (std::uint32_t{header[24]} << 24) | (std::uint32_t{header[25]} << 16) | (std::uint32_t{header[26]} << 8) |
-         std::uint32_t{header[27]};
+  return header;
+}
+
+std::optional<std::uint32_t> commit_count(CatalogueConnection& db) {
+  const auto header = catalogue_header(db);
+  if (!header) return std::nullopt;
+  const auto& h = *header;
+  return (std::uint32_t{h[24]} << 24) | (std::uint32_t{h[25]} << 16) | (std::uint32_t{h[26]} << 8) |
+         std::uint32_t{h[27]};
 }
 
 }  // namespace shelvora

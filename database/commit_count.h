@@ -4,6 +4,7 @@
 // connection or process made it. Unlike PRAGMA data_version, it reads the same on
 // every connection, so a count read on one can be compared with one read on another.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -16,5 +17,10 @@ namespace shelvora {
 // the file is in WAL mode, where the count does not follow every commit, or when the
 // header cannot be read.
 std::optional<std::uint32_t> commit_count(CatalogueConnection& db);
+
+// The file's first 100 bytes (its header: the count, the page count, the schema
+// cookie and the rest) as the caller's open transaction sees them; read as
+// commit_count reads the count, and nothing in the same cases.
+std::optional<std::array<std::uint8_t, 100>> catalogue_header(CatalogueConnection& db);
 
 }  // namespace shelvora

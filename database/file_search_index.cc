@@ -317,8 +317,8 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
   index.names_.reserve(p.names.size());
   for (std::uint32_t row : order) {
     if (narrow) {
-      index.narrow_ids_.push_back(static_cast<std::uint32_t>(static_cast<std::uint64_t>(p.ids[row]) -
-                                                             static_cast<std::uint64_t>(low)));
+      index.narrow_ids_.push_back(
+          static_cast<std::uint32_t>(static_cast<std::uint64_t>(p.ids[row]) - static_cast<std::uint64_t>(low)));
     } else {
       index.wide_ids_.push_back(p.ids[row]);
     }
@@ -604,6 +604,62 @@ std::vector<std::uint8_t> FileSearchIndex::mark_folders_across(std::string_view 
         static_cast<std::uint8_t>((holds ? kFolderHoldsFragment : 0) | (name_may_complete ? kNameMayComplete : 0));
   }
   return marks;
+}
+
+namespace {
+
+// Starts at 0, never decreases (or, strictly, always grows), and ends at end.
+bool runs_from_zero_to(const std::vector<std::uint32_t>& starts, std::size_t end, bool strictly) {
+  if (starts.empty() || starts.front() != 0 || starts.back() != end) return false;
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    if (starts[i] < starts[i - 1] || (strictly && starts[i] == starts[i - 1])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FileSearchIndex::well_formed() const {
+  const std::size_t rows = folder_.size(), folders = parent_.size();
+  if (!wide_ids_.empty() ? wide_ids_.size() != rows || !narrow_ids_.empty() : narrow_ids_.size() != rows) return false;
+  if (extension_.size() != rows || name_start_.size() != rows + 1 || extensions_.empty()) return false;
+  if (!narrow_ids_.empty() &&
+      id_base_ > std::numeric_limits<std::int64_t>::max() - *std::max_element(narrow_ids_.begin(), narrow_ids_.end())) {
+    return false;  // an id past the largest
+  }
+  if (!runs_from_zero_to(name_start_, names_.size(), true)) return false;
+  if (!runs_from_zero_to(component_start_, components_.size(), true) || component_start_.size() != folders + 1) {
+    return false;
+  }
+  // Each name and component is followed by its separator and holds none itself.
+  for (std::size_t row = 0; row < rows; ++row) {
+    if (names_[name_start_[row + 1] - 1] != kPathSeparator ||
+        name(row).find(kPathSeparator) != std::string_view::npos) {
+      return false;
+    }
+  }
+  for (std::size_t f = 0; f < folders; ++f) {
+    if (components_[component_start_[f + 1] - 1] != kPathSeparator ||
+        component(f).find(kPathSeparator) != std::string_view::npos) {
+      return false;
+    }
+    // A parent comes before its children, and parents never decrease.
+    if (parent_[f] > f || (f > 0 && parent_[f] < parent_[f - 1])) return false;
+  }
+  for (std::size_t row = 0; row < rows; ++row) {
+    if (extension_[row] >= extensions_.size()) return false;
+    const std::uint32_t folder = folder_[row];
+    if (folder & kWhole ? (folder & ~kWhole) >= whole_.size() || whole_[folder & ~kWhole].row != row
+                        : folder >= folders || name(row).empty()) {
+      return false;
+    }
+  }
+  // Rows kept whole are listed in row order, each once.
+  for (std::size_t i = 0; i < whole_.size(); ++i) {
+    if (whole_[i].row >= rows || folder_[whole_[i].row] != (kWhole | i)) return false;
+    if (i > 0 && whole_[i].row <= whole_[i - 1].row) return false;
+  }
+  return true;
 }
 
 std::size_t FileSearchIndex::memory_bytes() const {

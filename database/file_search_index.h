@@ -60,7 +60,12 @@ class FileSearchIndex {
   // Heap bytes held, counted from the containers' capacities.
   std::size_t memory_bytes() const;
 
+  // Whether every offset, count and link lies where searching reads it, for an index
+  // read back from a file (file_search_index_file.h) that may have been damaged.
+  bool well_formed() const;
+
  private:
+  friend struct FileSearchIndexCodec;  // writes and reads the members below
   static constexpr std::uint32_t kWhole = 0x80000000u;  // folder_ flag: index into whole_
   static constexpr std::uint16_t kNoExtension = 0;
   struct Whole {  // a row whose name is not its path's tail

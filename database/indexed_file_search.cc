@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include "base/file_identity.h"
+#include "base/path_text.h"
 #include "base/unicode_text.h"
 #include "database/commit_count.h"
 #include "database/connection.h"
 #include "database/file_search_index.h"
+#include "database/file_search_index_file.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
 #include "database/transaction.h"
@@ -51,11 +55,15 @@ std::optional<CatalogueFile> catalogue_file(CatalogueConnection& db) {
   return CatalogueFile{name, *identity};
 }
 
+std::filesystem::path kept_index_of(const CatalogueFile& file) { return kept_index_path(path_from_utf8(file.path)); }
+
 // The index of one catalogue file and what keeps it current.
 struct Held {
   CatalogueFile file;
-  std::optional<FileSearchIndex> index;
-  std::uint32_t built_at = 0;  // the commit count the index reflects
+  // Shared with a thread that writes it to its file while searches go on.
+  std::shared_ptr<const FileSearchIndex> index;
+  std::optional<KeptIndex> kept;  // the index's file, once written or read back
+  std::uint32_t built_at = 0;     // the commit count the index reflects
   // Runs [from, to) of commit counts whose next commit was one of ours through
   // commit_beside_file_search.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> quiet;
@@ -73,6 +81,7 @@ std::condition_variable& build_ended = *new std::condition_variable;
 Held* held = nullptr;
 std::size_t build_aside_from_bytes = kBuildAsideFromBytes;
 FileSearchIndexFigures figures;
+int keeps_under_way = 0;  // indexes being written to their files
 
 // Searches under way in this process (FileSearchTurn), and the signal of their end.
 std::mutex& turn_mutex = *new std::mutex;
@@ -86,7 +95,7 @@ Held* held_for(const CatalogueFile& file) {
   if (held && held->file.same(file)) return held;
   if (held && held->building) return nullptr;
   delete held;
-  held = new Held{file, {}, 0, {}, false, {}, {}};
+  held = new Held{file, {}, {}, 0, {}, false, {}, {}};
   return held;
 }
 
@@ -95,8 +104,8 @@ Held* held_for(const CatalogueFile& file) {
 bool catch_up(Held& h, std::uint32_t count) {
   if (!h.index) return false;
   for (std::uint32_t at = h.built_at; at != count;) {
-    const auto run = std::find_if(h.quiet.begin(), h.quiet.end(),
-                                  [&](const auto& r) { return r.first <= at && at < r.second; });
+    const auto run =
+        std::find_if(h.quiet.begin(), h.quiet.end(), [&](const auto& r) { return r.first <= at && at < r.second; });
     if (run == h.quiet.end()) return false;
     // A run may reach past the count: its last commit is marked before it is made.
     at = run->first <= count && count <= run->second ? count : run->second;
@@ -143,9 +152,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Called with held_mutex held.
-void install(Held& h, std::uint32_t count, FileSearchIndex index, double seconds) {
+// Called with held_mutex held. kept: the file the index was read back from.
+void install(Held& h, std::uint32_t count, std::shared_ptr<const FileSearchIndex> index, double seconds,
+             std::optional<KeptIndex> kept) {
   h.index = std::move(index);
+  h.kept = kept;
   h.built_at = count;
   h.filter.reset();
   std::erase_if(h.quiet, [&](const auto& r) { return r.second <= count; });
@@ -155,17 +166,19 @@ void install(Held& h, std::uint32_t count, FileSearchIndex index, double seconds
   figures.folders = h.index->folder_count();
   figures.memory_bytes = h.index->memory_bytes();
   figures.last_build_seconds = seconds;
-  ++figures.builds;
+  ++(kept ? figures.read_back : figures.builds);
 }
 
 struct Built {
   std::uint32_t count;
-  FileSearchIndex index;
+  std::shared_ptr<const FileSearchIndex> index;
   double seconds;
+  std::optional<CatalogueState> state;  // the catalogue the index reflects
+  std::optional<KeptIndex> kept;        // when it was read back from its file
 };
 
 // On a connection of its own, in one read transaction: the count and the rows it
-// read belong to one committed state.
+// read, or the kept index it read back, belong to one committed state.
 Result<Built> build_on_own_connection(const CatalogueFile& file) {
   const auto start = std::chrono::steady_clock::now();
   auto db = open_existing_catalogue(file.path);
@@ -175,20 +188,52 @@ Result<Built> build_on_own_connection(const CatalogueFile& file) {
   if (!transaction) return std::unexpected(transaction.error());
   const auto count = commit_count(*db);
   if (!count) return fail("no commit count");
+  const std::optional<CatalogueState> state = read_catalogue_state(*db);
+  if (state) {
+    if (auto back = read_kept_index(kept_index_of(file), *state)) {
+      return Built{*count, std::make_shared<const FileSearchIndex>(std::move(back->index)), seconds_since(start), state,
+                   back->kept};
+    }
+  }
   auto rows = read_rows(*db);
   if (!rows) return std::unexpected(rows.error());
   // Ordered after the read ends: a writer's commit waits for no more than the read.
   (void)transaction->commit();
-  return Built{*count, (*rows)->finish(), seconds_since(start)};
+  return Built{*count, std::make_shared<const FileSearchIndex>((*rows)->finish()), seconds_since(start), state, {}};
+}
+
+// Writes a newly built index to its file and seals it, for the program's next start.
+void keep(const CatalogueFile& file, const Built& built) {
+  const std::filesystem::path path = kept_index_of(file);
+  const auto kept = write_kept_index(path, *built.index);
+  if (!kept) return;
+  {
+    const std::lock_guard lock(held_mutex);
+    if (!held || !held->file.same(file) || held->index != built.index) return;  // replaced meanwhile
+    held->kept = *kept;
+  }
+  (void)write_kept_index_seal(path, *built.state, *kept);
 }
 
 void build_aside(CatalogueFile file) {
   Result<Built> built = build_on_own_connection(file);
-  const std::lock_guard lock(held_mutex);
-  if (held && held->file.same(file)) {
-    if (built) install(*held, built->count, std::move(built->index), built->seconds);
-    held->building = false;
+  bool worth_keeping = false;
+  {
+    const std::lock_guard lock(held_mutex);
+    if (held && held->file.same(file)) {
+      if (built) install(*held, built->count, built->index, built->seconds, built->kept);
+      held->building = false;
+    }
+    // A catalogue small enough to be indexed before a search answers is not kept.
+    worth_keeping = built && !built->kept && built->state &&
+                    static_cast<std::size_t>(file.identity.size_bytes) >= build_aside_from_bytes;
+    keeps_under_way += worth_keeping;
+    build_ended.notify_all();
   }
+  if (!worth_keeping) return;
+  keep(file, *built);
+  const std::lock_guard lock(held_mutex);
+  --keeps_under_way;
   build_ended.notify_all();
 }
 
@@ -308,7 +353,7 @@ Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& 
         const auto start = std::chrono::steady_clock::now();
         auto rows = read_rows(db);
         if (!rows) return std::unexpected(rows.error());
-        install(*h, *count, (*rows)->finish(), seconds_since(start));
+        install(*h, *count, std::make_shared<const FileSearchIndex>((*rows)->finish()), seconds_since(start), {});
         current = true;
       }
       if (current) found = find_in(*h, q, folders, sqlite3_limit(db.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
@@ -368,6 +413,7 @@ Status QuietTransaction::commit() {
     const std::lock_guard lock(held_mutex);
     if (held && held->file.same(*file)) {
       held->index.reset();
+      held->kept.reset();
       held->quiet.clear();
     }
   }
@@ -382,6 +428,23 @@ Status commit_beside_file_search(CatalogueConnection& db, const std::function<St
   return transaction->commit();
 }
 
+void seal_kept_file_search_index(CatalogueConnection& db) {
+  const std::optional<CatalogueFile> file = catalogue_file(db);
+  if (!file) return;
+  auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
+  if (!transaction) return;
+  const std::optional<CatalogueState> state = read_catalogue_state(db);
+  const std::optional<std::uint32_t> count = commit_count(db);
+  (void)transaction->commit();
+  if (!state || !count) return;
+  std::optional<KeptIndex> kept;
+  {
+    const std::lock_guard lock(held_mutex);
+    if (held && held->file.same(*file) && held->kept && catch_up(*held, *count)) kept = held->kept;
+  }
+  if (kept) (void)write_kept_index_seal(kept_index_of(*file), *state, *kept);
+}
+
 FileSearchIndexFigures file_search_index_figures() {
   const std::lock_guard lock(held_mutex);
   return figures;
@@ -389,7 +452,14 @@ FileSearchIndexFigures file_search_index_figures() {
 
 void wait_for_file_search_index() {
   std::unique_lock lock(held_mutex);
-  build_ended.wait(lock, [] { return !held || !held->building; });
+  build_ended.wait(lock, [] { return (!held || !held->building) && keeps_under_way == 0; });
+}
+
+void forget_file_search_index() {
+  std::unique_lock lock(held_mutex);
+  build_ended.wait(lock, [] { return (!held || !held->building) && keeps_under_way == 0; });
+  delete held;
+  held = nullptr;
 }
 
 std::size_t build_file_search_index_aside_from(std::size_t bytes) {

@@ -9,6 +9,10 @@
 // large catalogue on a thread of its own while the statement answers, a small one
 // before answering. In WAL mode, where the count does not follow every commit, the
 // statement answers every search. No connection is kept open between calls.
+//
+// An index built aside is also written to a file beside the catalogue
+// (file_search_index_file.h), so that the next start on an unchanged catalogue reads
+// it back instead of building it.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +32,8 @@ Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& 
                                                            const std::vector<std::string>& folders);
 
 // Starts building the index of the catalogue db is connected to on a thread of its
-// own, unless a current one is held or being built; returns at once.
+// own (or reading it back from its file), unless a current one is held or being
+// built; returns at once.
 void prepare_file_search_index(CatalogueConnection& db);
 
 // A write transaction (BEGIN IMMEDIATE, after any search under way in this process
@@ -68,6 +73,11 @@ class FileSearchTurn {
   FileSearchTurn& operator=(const FileSearchTurn&) = delete;
 };
 
+// Seals the index's file, if one was written or read back, as reflecting the
+// catalogue as committed now, when the index still does: after a run of commits
+// through commit_beside_file_search, the next start then reads it back.
+void seal_kept_file_search_index(CatalogueConnection& db);
+
 // What the index holds now, for tests and the benchmark.
 struct FileSearchIndexFigures {
   bool built = false;
@@ -75,13 +85,18 @@ struct FileSearchIndexFigures {
   std::size_t set_aside = 0;  // present rows SQLite answers for
   std::size_t folders = 0;
   std::size_t memory_bytes = 0;
-  double last_build_seconds = 0;  // reading the rows and ordering them
+  double last_build_seconds = 0;  // reading the rows and ordering them, or reading the index's file
   int builds = 0;                 // since the process started
+  int read_back = 0;              // indexes taken from their file since the process started
 };
 FileSearchIndexFigures file_search_index_figures();
 
-// Returns once no index is being built aside (for tests and the benchmark).
+// Returns once no index is being built aside or written to its file (for tests and
+// the benchmark).
 void wait_for_file_search_index();
+// Drops the index held, as a new process starts without one (for tests and the
+// benchmark).
+void forget_file_search_index();
 // Catalogue files of at least this many bytes are indexed aside when a search finds
 // the index out of date (for tests); gives the size it replaces.
 std::size_t build_file_search_index_aside_from(std::size_t bytes);

@@ -89,7 +89,10 @@ Status run_thumbnail_job_with_decoders(EventSink& sink, const std::atomic<bool>&
   std::optional<DecoderPool> pool;
   if (decoders > 0 && n > 0) pool.emplace(*pending, decoders, stop_requested);
   for (std::size_t i = 1; i <= n; ++i) {
-    if (stop_requested.load()) return emit_progress(sink, "Thumbnail generation cancelled");
+    if (stop_requested.load()) {
+      seal_kept_file_search_index(*db);
+      return emit_progress(sink, "Thumbnail generation cancelled");
+    }
     if (reports_thumbnail_progress(i, n))
       static_cast<void>(emit_progress(sink, "Generated " + std::to_string(i) + of_n));
     const PendingThumbnail& entry = (*pending)[i - 1];
@@ -99,6 +102,9 @@ Status run_thumbnail_job_with_decoders(EventSink& sink, const std::atomic<bool>&
     if (prepared.kind == PreparedThumbnail::Kind::not_begun) prepared = prepare_thumbnail(entry, stop_requested);
     record_thumbnail(*db, sink, entry, prepared, folder);
   }
+  // The job's bookkeeping changed no searched column: the next start can still read
+  // the search index back.
+  seal_kept_file_search_index(*db);
   return emit_progress(sink, "Thumbnail generation complete");
 }
 

@@ -1,0 +1,347 @@
+#include "database/file_search_index_file.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/path_text.h"
+#include "database/commit_count.h"
+#include "database/statement.h"
+
+namespace shelvora {
+
+namespace {
+
+constexpr std::string_view kIndexMagic = "SHVFSIX1";
+constexpr std::string_view kSealMagic = "SHVSEAL1";
+// A file is read back only where it was written with the same byte order.
+constexpr std::uint64_t kByteOrder = 0x0102030405060708u;
+constexpr std::size_t kLongestSeal = 512;
+
+std::uint32_t crc_of(std::uint32_t crc, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    const auto piece = static_cast<uInt>(std::min<std::size_t>(n, std::size_t{1} << 30));
+    crc = static_cast<std::uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(bytes), piece));
+    bytes += piece;
+    n -= piece;
+  }
+  return crc;
+}
+
+// Bytes read in order; every length read is held against remaining() before anything
+// is allocated for it.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual bool read(char* into, std::size_t n) = 0;
+  virtual std::uint64_t remaining() const = 0;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  bool read(char* into, std::size_t n) override {
+    if (n > bytes_.size()) return false;
+    std::copy_n(bytes_.data(), n, into);
+    bytes_.remove_prefix(n);
+    return true;
+  }
+  std::uint64_t remaining() const override { return bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+};
+
+// The index file, its checksum taken as it is read.
+class FileSource final : public ByteSource {
+ public:
+  FileSource(const std::filesystem::path& file, std::uint64_t bytes) : in_(file, std::ios::binary), remaining_(bytes) {}
+  bool read(char* into, std::size_t n) override {
+    if (n > remaining_ || !in_.read(into, static_cast<std::streamsize>(n))) return false;
+    crc_ = crc_of(crc_, into, n);
+    remaining_ -= n;
+    return true;
+  }
+  std::uint64_t remaining() const override { return remaining_; }
+  bool at_end() { return remaining_ == 0 && in_.peek() == std::char_traits<char>::eof(); }
+  std::uint32_t checksum() const { return crc_; }
+
+ private:
+  std::ifstream in_;
+  std::uint64_t remaining_;
+  std::uint32_t crc_ = 0;
+};
+
+class FileSink {
+ public:
+  explicit FileSink(const std::filesystem::path& file) : out_(file, std::ios::binary | std::ios::trunc) {}
+  void write(const char* bytes, std::size_t n) {
+    out_.write(bytes, static_cast<std::streamsize>(n));
+    crc_ = crc_of(crc_, bytes, n);
+    bytes_ += n;
+  }
+  bool close() {
+    out_.close();
+    return !out_.fail();
+  }
+  KeptIndex kept() const { return KeptIndex{bytes_, crc_}; }
+
+ private:
+  std::ofstream out_;
+  std::uint64_t bytes_ = 0;
+  std::uint32_t crc_ = 0;
+};
+
+template <class T>
+void put_value(FileSink& out, const T& value) {
+  out.write(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T>
+bool take_value(ByteSource& in, T& value) {
+  return in.read(reinterpret_cast<char*>(&value), sizeof value);
+}
+
+// A section: its length in bytes, then its elements as they lie in memory.
+template <class Container>
+void put_section(FileSink& out, const Container& items) {
+  put_value(out, static_cast<std::uint64_t>(items.size() * sizeof(items[0])));
+  out.write(reinterpret_cast<const char*>(items.data()), items.size() * sizeof(items[0]));
+}
+
+template <class Container>
+bool take_section(ByteSource& in, Container& items) {
+  constexpr std::size_t kSize = sizeof(items[0]);
+  std::uint64_t bytes = 0;
+  if (!take_value(in, bytes) || bytes % kSize != 0 || bytes > in.remaining()) return false;
+  items.resize(static_cast<std::size_t>(bytes / kSize));
+  return in.read(reinterpret_cast<char*>(items.data()), static_cast<std::size_t>(bytes));
+}
+
+// Texts as their lengths and the texts one after another.
+void put_texts(FileSink& out, const std::vector<std::string_view>& texts) {
+  std::vector<std::uint32_t> lengths;
+  std::string joined;
+  for (std::string_view text : texts) {
+    lengths.push_back(static_cast<std::uint32_t>(text.size()));
+    joined.append(text);
+  }
+  put_section(out, lengths);
+  put_section(out, joined);
+}
+
+bool take_texts(ByteSource& in, std::vector<std::string>& texts) {
+  std::vector<std::uint32_t> lengths;
+  std::string joined;
+  if (!take_section(in, lengths) || !take_section(in, joined)) return false;
+  std::uint64_t total = 0;
+  for (std::uint32_t length : lengths) total += length;
+  if (total != joined.size()) return false;
+  texts.clear();
+  texts.reserve(lengths.size());
+  std::size_t at = 0;
+  for (std::uint32_t length : lengths) {
+    texts.push_back(joined.substr(at, length));
+    at += length;
+  }
+  return true;
+}
+
+// Writes through fill into a file beside target, then renames it into place, so a
+// reader finds the old file or the new one whole, never a part.
+template <class Fill>
+Status write_aside(const std::filesystem::path& target, Fill fill) {
+  static std::atomic<unsigned> written{0};
+  std::filesystem::path part = target;
+  part += "." + std::to_string(std::random_device{}()) + "-" + std::to_string(written++) + ".part";
+  std::error_code error;
+  std::filesystem::create_directories(target.parent_path(), error);
+  if (error) return fail(error.message());
+  FileSink out(part);
+  fill(out);
+  if (!out.close()) {
+    std::filesystem::remove(part, error);
+    return fail("cannot write " + utf8_from_path(part));
+  }
+  std::filesystem::rename(part, target, error);
+  if (error) {
+    std::filesystem::remove(part, error);
+    return fail(error.message());
+  }
+  return {};
+}
+
+std::filesystem::path seal_path(const std::filesystem::path& file) {
+  std::filesystem::path seal = file;
+  return seal += ".seal";
+}
+
+}  // namespace
+
+// Reads and writes FileSearchIndex's members.
+struct FileSearchIndexCodec {
+  static void encode(const FileSearchIndex& index, FileSink& out) {
+    out.write(kIndexMagic.data(), kIndexMagic.size());
+    put_value(out, kByteOrder);
+    put_value(out, index.id_base_);
+    put_section(out, index.narrow_ids_);
+    put_section(out, index.wide_ids_);
+    put_section(out, index.folder_);
+    put_section(out, index.extension_);
+    put_section(out, index.name_start_);
+    put_section(out, index.names_);
+    std::vector<std::uint32_t> whole_rows;
+    std::vector<std::string_view> whole_texts;
+    for (const FileSearchIndex::Whole& whole : index.whole_) {
+      whole_rows.push_back(whole.row);
+      whole_texts.push_back(whole.path);
+      whole_texts.push_back(whole.filename);
+    }
+    put_section(out, whole_rows);
+    put_texts(out, whole_texts);
+    put_texts(out, std::vector<std::string_view>(index.extensions_.begin(), index.extensions_.end()));
+    put_section(out, index.parent_);
+    put_section(out, index.component_start_);
+    put_section(out, index.components_);
+    put_section(out, index.set_aside_);
+  }
+
+  static std::optional<FileSearchIndex> decode(ByteSource& in) {
+    std::string magic(kIndexMagic.size(), '\0');
+    std::uint64_t byte_order = 0;
+    if (!in.read(magic.data(), magic.size()) || magic != kIndexMagic || !take_value(in, byte_order) ||
+        byte_order != kByteOrder) {
+      return std::nullopt;
+    }
+    FileSearchIndex index;
+    std::vector<std::uint32_t> whole_rows;
+    std::vector<std::string> whole_texts;
+    const bool read = take_value(in, index.id_base_) && take_section(in, index.narrow_ids_) &&
+                      take_section(in, index.wide_ids_) && take_section(in, index.folder_) &&
+                      take_section(in, index.extension_) && take_section(in, index.name_start_) &&
+                      take_section(in, index.names_) && take_section(in, whole_rows) && take_texts(in, whole_texts) &&
+                      take_texts(in, index.extensions_) && take_section(in, index.parent_) &&
+                      take_section(in, index.component_start_) && take_section(in, index.components_) &&
+                      take_section(in, index.set_aside_);
+    if (!read || in.remaining() != 0 || whole_texts.size() != 2 * whole_rows.size()) return std::nullopt;
+    index.whole_.reserve(whole_rows.size());
+    for (std::size_t i = 0; i < whole_rows.size(); ++i) {
+      index.whole_.push_back(
+          FileSearchIndex::Whole{std::move(whole_texts[2 * i]), std::move(whole_texts[2 * i + 1]), whole_rows[i]});
+    }
+    if (!index.well_formed()) return std::nullopt;
+    return index;
+  }
+};
+
+namespace {
+
+// The seal's bytes: the catalogue state, the index file's length and checksum, and
+// the checksum of all that.
+std::string seal_bytes(const CatalogueState& state, const KeptIndex& kept) {
+  std::string bytes(kSealMagic);
+  auto put = [&](const auto& value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(kByteOrder);
+  put(state.file.volume);
+  put(state.file.file);
+  put(state.file.size_bytes);
+  put(state.header);
+  put(state.largest_id);
+  put(kept.bytes);
+  put(kept.checksum);
+  put(crc_of(0, bytes.data(), bytes.size()));
+  return bytes;
+}
+
+// What a seal file holds, when it is one.
+std::optional<std::pair<CatalogueState, KeptIndex>> read_seal(const std::filesystem::path& file) {
+  std::ifstream in(seal_path(file), std::ios::binary);
+  std::string bytes(kLongestSeal, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  std::pair<CatalogueState, KeptIndex> sealed;
+  auto& [state, kept] = sealed;
+  MemorySource source(bytes);
+  std::string magic(kSealMagic.size(), '\0');
+  std::uint64_t byte_order = 0;
+  std::uint32_t checksum = 0;
+  const bool read = source.read(magic.data(), magic.size()) && take_value(source, byte_order) &&
+                    take_value(source, state.file.volume) && take_value(source, state.file.file) &&
+                    take_value(source, state.file.size_bytes) && take_value(source, state.header) &&
+                    take_value(source, state.largest_id) && take_value(source, kept.bytes) &&
+                    take_value(source, kept.checksum) && take_value(source, checksum);
+  if (!read || source.remaining() != 0 || bytes != seal_bytes(state, kept)) return std::nullopt;
+  return sealed;
+}
+
+}  // namespace
+
+std::optional<CatalogueState> read_catalogue_state(CatalogueConnection& db) {
+  const char* name = sqlite3_db_filename(db.get(), "main");
+  if (!name || !*name) return std::nullopt;
+  CatalogueState state;
+  const auto header = catalogue_header(db);  // takes the shared lock first
+  const auto identity = file_identity(name);
+  if (!header || !identity) return std::nullopt;
+  state.header = *header;
+  state.file = *identity;
+  auto largest = Statement::prepare(db, "SELECT max(id) FROM files");
+  if (!largest) return std::nullopt;
+  const auto row = largest->step();
+  if (!row || !*row) return std::nullopt;
+  state.largest_id = sqlite3_column_int64(largest->raw(), 0);
+  return state;
+}
+
+std::filesystem::path kept_index_path(const std::filesystem::path& catalogue) {
+  return catalogue.parent_path() / "cache" / "file_search_index";
+}
+
+Result<KeptIndex> write_kept_index(const std::filesystem::path& file, const FileSearchIndex& index) {
+  std::error_code error;
+  std::filesystem::remove(seal_path(file), error);
+  KeptIndex kept;
+  auto written = write_aside(file, [&](FileSink& out) {
+    FileSearchIndexCodec::encode(index, out);
+    kept = out.kept();
+  });
+  if (!written) return std::unexpected(written.error());
+  return kept;
+}
+
+Status write_kept_index_seal(const std::filesystem::path& file, const CatalogueState& state, const KeptIndex& kept) {
+  const std::string bytes = seal_bytes(state, kept);
+  return write_aside(seal_path(file), [&](FileSink& out) { out.write(bytes.data(), bytes.size()); });
+}
+
+std::optional<ReadBackIndex> read_kept_index(const std::filesystem::path& file, const CatalogueState& state) {
+  const auto sealed = read_seal(file);
+  if (!sealed || !(sealed->first == state)) return std::nullopt;
+  const KeptIndex& kept = sealed->second;
+  std::error_code error;
+  if (std::filesystem::file_size(file, error) != kept.bytes || error) return std::nullopt;
+  FileSource source(file, kept.bytes);
+  auto index = FileSearchIndexCodec::decode(source);
+  if (!index || !source.at_end() || source.checksum() != kept.checksum) return std::nullopt;
+  return ReadBackIndex{std::move(*index), kept};
+}
+
+void remove_kept_index(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::remove(seal_path(file), error);
+  std::filesystem::remove(file, error);
+}
+
+std::optional<FileSearchIndex> decode_file_search_index(std::string_view bytes) {
+  MemorySource source(bytes);
+  return FileSearchIndexCodec::decode(source);
+}
+
+}  // namespace shelvora
