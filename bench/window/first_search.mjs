@@ -1,7 +1,9 @@
 // One start of the window for first_search.sh: from the start to the loaded page;
 // a search through the page's bridge as soon as the page is there, timed inside the
 // page; then the same search every 100 ms until one answers within 60 ms; then five
-// more. Prints one JSON line.
+// more. Prints one JSON line. With SHELVORA_BENCH_WAIT_FOR set, the window is kept
+// open until that file exists (the search index kept for the next start), at most 60 s.
+import { existsSync } from 'node:fs';
 import { WebDriver } from '../../tests/host/webdriver.mjs';
 
 const driver = new WebDriver();
@@ -23,6 +25,10 @@ try {
   }
   const warmMs = [];
   for (let i = 0; i < 5; i += 1) warmMs.push((await search())[0]);
+  const waitFor = process.env.SHELVORA_BENCH_WAIT_FOR;
+  for (const until = Date.now() + 60000; waitFor && !existsSync(waitFor) && Date.now() < until;) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
   console.log(JSON.stringify({ page_ms: pageMs, first_ms: firstMs, instant_ms: instantMs, warm_ms: warmMs, hits }));
 } finally {
   await driver.stop();
