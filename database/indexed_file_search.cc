@@ -69,6 +69,9 @@ struct Held {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> quiet;
   // A thread builds the next index: until it ends, the statement answers in its place.
   bool building = false;
+  // Unless that thread is reading it back from its file, which takes a moment: a
+  // search then waits for it.
+  bool reading_back = false;
   // The folder filter of the last folder list searched, for the index held.
   std::vector<std::string> filter_folders;
   std::optional<FileSearchIndex::FolderFilter> filter;
@@ -88,6 +91,8 @@ std::mutex& turn_mutex = *new std::mutex;
 std::condition_variable& turn_ended = *new std::condition_variable;
 int searches_under_way = 0;  // under turn_mutex
 constexpr auto kLongestWaitForSearches = std::chrono::seconds(1);
+// A search waits this long at most for an index being read back from its file.
+constexpr auto kLongestWaitForReadBack = std::chrono::seconds(2);
 
 // The index for file; a new, empty one when the file is another (a different
 // catalogue, or the file replaced on disk). Nothing while a build for another runs.
@@ -95,7 +100,7 @@ Held* held_for(const CatalogueFile& file) {
   if (held && held->file.same(file)) return held;
   if (held && held->building) return nullptr;
   delete held;
-  held = new Held{file, {}, {}, 0, {}, false, {}, {}};
+  held = new Held{file, {}, {}, 0, {}, false, false, {}, {}};
   return held;
 }
 
@@ -190,10 +195,17 @@ Result<Built> build_on_own_connection(const CatalogueFile& file) {
   if (!count) return fail("no commit count");
   const std::optional<CatalogueState> state = read_catalogue_state(*db);
   if (state) {
+    auto reading_back = [&](bool on) {
+      const std::lock_guard lock(held_mutex);
+      if (held && held->file.same(file)) held->reading_back = on;
+      if (!on) build_ended.notify_all();
+    };
+    reading_back(true);
     if (auto back = read_kept_index(kept_index_of(file), *state)) {
       return Built{*count, std::make_shared<const FileSearchIndex>(std::move(back->index)), seconds_since(start), state,
                    back->kept};
     }
+    reading_back(false);  // built instead: the statement answers meanwhile
   }
   auto rows = read_rows(*db);
   if (!rows) return std::unexpected(rows.error());
@@ -223,6 +235,7 @@ void build_aside(CatalogueFile file) {
     if (held && held->file.same(file)) {
       if (built) install(*held, built->count, built->index, built->seconds, built->kept);
       held->building = false;
+      held->reading_back = false;
     }
     // A catalogue small enough to be indexed before a search answers is not kept.
     worth_keeping = built && !built->kept && built->state &&
@@ -344,8 +357,13 @@ Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& 
   const std::string q = prepare_search_text(query);
   std::optional<Result<Found>> found;
   if (file && count && FileSearchIndex::serves(q)) {
-    const std::lock_guard lock(held_mutex);
-    if (Held* h = held_for(*file); h && !h->building) {
+    std::unique_lock lock(held_mutex);
+    Held* h = held_for(*file);
+    if (h && h->building && h->reading_back) {
+      build_ended.wait_for(lock, kLongestWaitForReadBack, [&] { return held != h || !h->reading_back; });
+      h = held_for(*file);
+    }
+    if (h && !h->building) {
       bool current = catch_up(*h, *count);
       if (!current && static_cast<std::size_t>(file->identity.size_bytes) >= build_aside_from_bytes) {
         start_build_aside(*h);
