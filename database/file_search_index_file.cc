@@ -307,6 +307,17 @@ std::filesystem::path kept_index_path(const std::filesystem::path& catalogue) {
 Result<KeptIndex> write_kept_index(const std::filesystem::path& file, const FileSearchIndex& index) {
   std::error_code error;
   std::filesystem::remove(seal_path(file), error);
+  // Parts left by a program that ended while writing (one still being written by
+  // another process is then not kept: it only builds again at its next start).
+  const std::string part_prefix = utf8_from_path(file.filename()) + ".";
+  for (std::filesystem::directory_iterator at(file.parent_path(), error), end; !error && at != end;
+       at.increment(error)) {
+    const std::string name = utf8_from_path(at->path().filename());
+    if (name.starts_with(part_prefix) && name.ends_with(".part")) {
+      std::error_code ignored;
+      std::filesystem::remove(at->path(), ignored);
+    }
+  }
   KeptIndex kept;
   auto written = write_aside(file, [&](FileSink& out) {
     FileSearchIndexCodec::encode(index, out);
@@ -319,6 +330,11 @@ Result<KeptIndex> write_kept_index(const std::filesystem::path& file, const File
 Status write_kept_index_seal(const std::filesystem::path& file, const CatalogueState& state, const KeptIndex& kept) {
   const std::string bytes = seal_bytes(state, kept);
   return write_aside(seal_path(file), [&](FileSink& out) { out.write(bytes.data(), bytes.size()); });
+}
+
+bool kept_index_sealed_for(const std::filesystem::path& file, const CatalogueState& state) {
+  const auto sealed = read_seal(file);
+  return sealed && sealed->first == state;
 }
 
 std::optional<ReadBackIndex> read_kept_index(const std::filesystem::path& file, const CatalogueState& state) {

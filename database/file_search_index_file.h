@@ -60,6 +60,9 @@ struct ReadBackIndex {
   FileSearchIndex index;
   KeptIndex kept;
 };
+// Whether the seal of the index kept in file names state (the index itself unread).
+bool kept_index_sealed_for(const std::filesystem::path& file, const CatalogueState& state);
+
 // The index kept in file, when its seal names state and the file is sound.
 std::optional<ReadBackIndex> read_kept_index(const std::filesystem::path& file, const CatalogueState& state);
 

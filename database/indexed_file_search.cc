@@ -195,17 +195,18 @@ Result<Built> build_on_own_connection(const CatalogueFile& file) {
   if (!count) return fail("no commit count");
   const std::optional<CatalogueState> state = read_catalogue_state(*db);
   if (state) {
-    auto reading_back = [&](bool on) {
-      const std::lock_guard lock(held_mutex);
-      if (held && held->file.same(file)) held->reading_back = on;
-      if (!on) build_ended.notify_all();
-    };
-    reading_back(true);
     if (auto back = read_kept_index(kept_index_of(file), *state)) {
       return Built{*count, std::make_shared<const FileSearchIndex>(std::move(back->index)), seconds_since(start), state,
                    back->kept};
     }
-    reading_back(false);  // built instead: the statement answers meanwhile
+  }
+  {
+    // Built instead: searches meanwhile are answered by the statement.
+    const std::lock_guard lock(held_mutex);
+    if (held && held->file.same(file) && held->reading_back) {
+      held->reading_back = false;
+      build_ended.notify_all();
+    }
   }
   auto rows = read_rows(*db);
   if (!rows) return std::unexpected(rows.error());
@@ -250,9 +251,13 @@ void build_aside(CatalogueFile file) {
   build_ended.notify_all();
 }
 
-// Called with held_mutex held.
-void start_build_aside(Held& h) {
+// Called with held_mutex held, inside the caller's read transaction on db.
+void start_build_aside(Held& h, CatalogueConnection& db) {
   h.building = true;
+  // An index kept for the catalogue as it is now is read back in a moment: known
+  // before the thread starts, so that a search coming at once waits for it.
+  const std::optional<CatalogueState> state = read_catalogue_state(db);
+  h.reading_back = state && kept_index_sealed_for(kept_index_of(h.file), *state);
   std::thread(build_aside, h.file).detach();
 }
 
@@ -358,15 +363,17 @@ Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& 
   std::optional<Result<Found>> found;
   if (file && count && FileSearchIndex::serves(q)) {
     std::unique_lock lock(held_mutex);
+    const bool large = static_cast<std::size_t>(file->identity.size_bytes) >= build_aside_from_bytes;
     Held* h = held_for(*file);
+    if (h && !h->building && large && !catch_up(*h, *count)) start_build_aside(*h, db);
     if (h && h->building && h->reading_back) {
       build_ended.wait_for(lock, kLongestWaitForReadBack, [&] { return held != h || !h->reading_back; });
       h = held_for(*file);
     }
     if (h && !h->building) {
       bool current = catch_up(*h, *count);
-      if (!current && static_cast<std::size_t>(file->identity.size_bytes) >= build_aside_from_bytes) {
-        start_build_aside(*h);
+      if (!current && large) {
+        start_build_aside(*h, db);
       } else if (!current) {
         const auto start = std::chrono::steady_clock::now();
         auto rows = read_rows(db);
@@ -400,7 +407,7 @@ void prepare_file_search_index(CatalogueConnection& db) {
   if (!count) return;
   const std::lock_guard lock(held_mutex);
   Held* h = held_for(*file);
-  if (h && !h->building && !catch_up(*h, *count)) start_build_aside(*h);
+  if (h && !h->building && !catch_up(*h, *count)) start_build_aside(*h, db);
 }
 
 QuietTransaction::QuietTransaction(Transaction transaction, CatalogueConnection& db)

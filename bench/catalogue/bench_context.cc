@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "database/file_search_index_file.h"
 #include "database/statement.h"
 
 namespace shelvora {
@@ -34,6 +35,7 @@ void remove_catalogue() {
   std::error_code ec;
   fs::remove(catalogue_file(), ec);
   fs::remove(catalogue_file().string() + "-journal", ec);
+  remove_kept_index(kept_index_path(catalogue_file()));  // every catalogue put in place starts without one
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "base/unicode_text.h"
 #include "bench/catalogue/bridge_client.h"
 #include "bench/catalogue/sections.h"
+#include "database/file_search_index_file.h"
 #include "database/indexed_file_search.h"
 #include "database/search.h"
 #include "database/search_statement.h"
@@ -293,6 +294,21 @@ void one_shape(const Options& o, const std::string& shape, std::size_t rows, boo
   std::printf("  first search right after the first open: %s ms (the statement answers while the index is built);"
               " index ready %s s after the open\n",
               fixed(first_ms, 1).c_str(), fixed(ready_seconds, 2).c_str());
+
+  // The next start on the unchanged catalogue reads back the index the build kept.
+  {
+    forget_file_search_index();
+    auto db = open_catalogue();
+    Stopwatch since_open;
+    prepare_file_search_index(db);
+    const double read_back_first_ms = ms(timed([&](CatalogueConnection& c) { return indexed(c, "img", kListed); }));
+    wait_for_file_search_index();
+    const FileSearchIndexFigures after = file_search_index_figures();
+    if (after.read_back != figures.read_back + 1) die(shape + ": the kept index was not read back");
+    std::printf("  next start: the kept index (%s MiB) read back in %s s; a search at once: %s ms\n",
+                fixed(double(fs::file_size(kept_index_path(catalogue_file()))) / 1048576.0, 1).c_str(),
+                fixed(after.last_build_seconds, 3).c_str(), fixed(read_back_first_ms, 1).c_str());
+  }
 
   // Every case, index and statement alternating.
   std::map<std::string, std::vector<double>> index_ms, statement_ms;
