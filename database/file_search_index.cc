@@ -608,11 +608,11 @@ std::vector<std::uint8_t> FileSearchIndex::mark_folders_across(std::string_view 
 
 namespace {
 
-// Starts at 0, never decreases (or, strictly, always grows), and ends at end.
-bool runs_from_zero_to(const std::vector<std::uint32_t>& starts, std::size_t end, bool strictly) {
+// Starts at 0, always grows, and ends at end.
+bool grows_from_zero_to(const std::vector<std::uint32_t>& starts, std::size_t end) {
   if (starts.empty() || starts.front() != 0 || starts.back() != end) return false;
   for (std::size_t i = 1; i < starts.size(); ++i) {
-    if (starts[i] < starts[i - 1] || (strictly && starts[i] == starts[i - 1])) return false;
+    if (starts[i] <= starts[i - 1]) return false;
   }
   return true;
 }
@@ -627,8 +627,8 @@ bool FileSearchIndex::well_formed() const {
       id_base_ > std::numeric_limits<std::int64_t>::max() - *std::max_element(narrow_ids_.begin(), narrow_ids_.end())) {
     return false;  // an id past the largest
   }
-  if (!runs_from_zero_to(name_start_, names_.size(), true)) return false;
-  if (!runs_from_zero_to(component_start_, components_.size(), true) || component_start_.size() != folders + 1) {
+  if (!grows_from_zero_to(name_start_, names_.size())) return false;
+  if (!grows_from_zero_to(component_start_, components_.size()) || component_start_.size() != folders + 1) {
     return false;
   }
   // Each name and component is followed by its separator and holds none itself.

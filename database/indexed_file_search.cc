@@ -363,25 +363,23 @@ Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& 
   std::optional<Result<Found>> found;
   if (file && count && FileSearchIndex::serves(q)) {
     std::unique_lock lock(held_mutex);
-    const bool large = static_cast<std::size_t>(file->identity.size_bytes) >= build_aside_from_bytes;
     Held* h = held_for(*file);
-    if (h && !h->building && large && !catch_up(*h, *count)) start_build_aside(*h, db);
-    if (h && h->building && h->reading_back) {
-      build_ended.wait_for(lock, kLongestWaitForReadBack, [&] { return held != h || !h->reading_back; });
-      h = held_for(*file);
-    }
-    if (h && !h->building) {
-      bool current = catch_up(*h, *count);
-      if (!current && large) {
+    if (h && !h->building && !catch_up(*h, *count)) {
+      if (static_cast<std::size_t>(file->identity.size_bytes) >= build_aside_from_bytes) {
         start_build_aside(*h, db);
-      } else if (!current) {
+      } else {
         const auto start = std::chrono::steady_clock::now();
         auto rows = read_rows(db);
         if (!rows) return std::unexpected(rows.error());
         install(*h, *count, std::make_shared<const FileSearchIndex>((*rows)->finish()), seconds_since(start), {});
-        current = true;
       }
-      if (current) found = find_in(*h, q, folders, sqlite3_limit(db.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
+    }
+    if (h && h->building && h->reading_back) {
+      build_ended.wait_for(lock, kLongestWaitForReadBack, [&] { return held != h || !h->reading_back; });
+      h = held_for(*file);
+    }
+    if (h && !h->building && catch_up(*h, *count)) {
+      found = find_in(*h, q, folders, sqlite3_limit(db.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
     }
   }
   Result<std::vector<FileSearchResult>> hits = std::vector<FileSearchResult>{};
