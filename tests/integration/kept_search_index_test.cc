@@ -93,7 +93,11 @@ TEST_F(KeptSearchIndex, AnUnchangedCatalogueIsReadBackAndAnswersAsTheStatement) 
   EXPECT_EQ(file_search_index_figures().builds, built.builds + 1);
   ASSERT_TRUE(fs::exists(kept_file(db)));
 
-  start_again(db);
+  // Searches at once, while the kept index is read back on its thread.
+  forget_file_search_index();
+  prepare_file_search_index(db);
+  expect_statement_answers(db);
+  wait_for_file_search_index();
   const auto read = file_search_index_figures();
   EXPECT_EQ(read.builds, built.builds + 1) << "not built again";
   EXPECT_EQ(read.read_back, built.read_back + 1);
