@@ -91,8 +91,11 @@ std::mutex& turn_mutex = *new std::mutex;
 std::condition_variable& turn_ended = *new std::condition_variable;
 int searches_under_way = 0;  // under turn_mutex
 constexpr auto kLongestWaitForSearches = std::chrono::seconds(1);
-// A search waits this long at most for an index being read back from its file.
-constexpr auto kLongestWaitForReadBack = std::chrono::seconds(2);
+// A search waits this long at most for an index being read back from its file. The
+// read-back reads a file several times smaller than the catalogue the statement would
+// read (10M files: 1.4 s against 3-6 s for the statement), so waiting is the faster
+// answer; the bound is for a disk that stalls.
+constexpr auto kLongestWaitForReadBack = std::chrono::seconds(10);
 
 // The index for file; a new, empty one when the file is another (a different
 // catalogue, or the file replaced on disk). Nothing while a build for another runs.

@@ -18,17 +18,26 @@ wineserver -w
 users="$WINEPREFIX/drive_c/users"
 before=$(find "$users" | sort)
 
-wine "$program" 2> "$work/stderr" &
-started=$!
-# The message box carries the program's name as its title.
+# The message box carries the program's name as its title. Under load, wine has once
+# ended the program with its message written but no box ever seen: a second start
+# tells that apart from a program that never shows one.
 box=""
-for _ in $(seq 300); do
-  box=$(xdotool search --onlyvisible --name '^Shelvora$' 2>/dev/null | head -1 || true)
+for attempt in 1 2; do
+  wine "$program" 2> "$work/stderr" &
+  started=$!
+  for _ in $(seq 300); do
+    box=$(xdotool search --onlyvisible --name '^Shelvora$' 2>/dev/null | head -1 || true)
+    [[ -n $box ]] && break
+    kill -0 "$started" 2>/dev/null || break
+    sleep 0.2
+  done
   [[ -n $box ]] && break
-  kill -0 "$started" 2>/dev/null || break
-  sleep 0.2
+  cat "$work/stderr" >&2
+  echo "missing_runtime_test: start $attempt showed no message box" >&2
+  wait "$started" || true
+  wineserver -w
 done
-[[ -n $box ]] || { cat "$work/stderr" >&2; fail "no message box titled Shelvora appeared"; }
+[[ -n $box ]] || fail "no message box titled Shelvora appeared"
 sleep 0.5
 xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key --window "$box" Return
 status=0
