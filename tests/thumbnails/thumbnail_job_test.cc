@@ -251,16 +251,27 @@ TEST_F(ThumbnailJobTest, StopsBeforeTheNextEntryAndLeavesTheRestPending) {
     EXPECT_FALSE(r.failed) << newest_first[i];
   }
 
-  // The next run takes only what is left, and the one after finds nothing.
+  // The next run takes only what is left. Stopped as its last entry is about to be
+  // worked on, it is cancelled, not complete: that entry stays pending.
   stop = false;
-  RecordingSink second;
-  ASSERT_TRUE(run_thumbnail_job(second, stop));
+  StopAfterSink second("Generated 16 / 16", stop);
+  ASSERT_TRUE(run_thumbnail_job_with_decoders(second, stop, 0));
   EXPECT_EQ(second.progress_texts(),
             (std::vector<std::string>{"Generating 16 thumbnails", "Generated 1 / 16", "Generated 10 / 16",
-                                      "Generated 16 / 16", "Thumbnail generation complete"}));
+                                      "Generated 16 / 16", "Thumbnail generation cancelled"}));
+  EXPECT_FALSE(row(newest_first.back()).thumbnail_path);
+  EXPECT_FALSE(row(newest_first.back()).failed);
+
+  // The run after takes that one, and the next finds nothing.
+  stop = false;
   RecordingSink third;
   ASSERT_TRUE(run_thumbnail_job(third, stop));
   EXPECT_EQ(third.progress_texts(),
+            (std::vector<std::string>{"Generating 1 thumbnails", "Generated 1 / 1", "Thumbnail generation complete"}));
+  EXPECT_TRUE(row(newest_first.back()).thumbnail_path);
+  RecordingSink fourth;
+  ASSERT_TRUE(run_thumbnail_job(fourth, stop));
+  EXPECT_EQ(fourth.progress_texts(),
             (std::vector<std::string>{"Generating 0 thumbnails", "Thumbnail generation complete"}));
 }
 

@@ -88,11 +88,10 @@ Status run_thumbnail_job_with_decoders(EventSink& sink, const std::atomic<bool>&
 
   std::optional<DecoderPool> pool;
   if (decoders > 0 && n > 0) pool.emplace(*pending, decoders, stop_requested);
-  for (std::size_t i = 1; i <= n; ++i) {
-    if (stop_requested.load()) {
-      seal_kept_file_search_index(*db);
-      return emit_progress(sink, "Thumbnail generation cancelled");
-    }
+  bool cancelled = false;
+  for (std::size_t i = 1; i <= n && !cancelled; ++i) {
+    cancelled = stop_requested.load();
+    if (cancelled) break;
     if (reports_thumbnail_progress(i, n))
       static_cast<void>(emit_progress(sink, "Generated " + std::to_string(i) + of_n));
     const PendingThumbnail& entry = (*pending)[i - 1];
@@ -100,12 +99,14 @@ Status run_thumbnail_job_with_decoders(EventSink& sink, const std::atomic<bool>&
     // Left by the decoders (a stop came and went before its turn, or there are
     // none): this thread prepares it, as the job on one thread does every picture.
     if (prepared.kind == PreparedThumbnail::Kind::not_begun) prepared = prepare_thumbnail(entry, stop_requested);
+    // A decode cut short by a stop request ends the job there, at its last picture too.
+    cancelled = prepared.kind == PreparedThumbnail::Kind::stopped;
     record_thumbnail(*db, sink, entry, prepared, folder);
   }
   // The job's bookkeeping changed no searched column: the next start can still read
   // the search index back.
   seal_kept_file_search_index(*db);
-  return emit_progress(sink, "Thumbnail generation complete");
+  return emit_progress(sink, cancelled ? "Thumbnail generation cancelled" : "Thumbnail generation complete");
 }
 
 }  // namespace shelvora
