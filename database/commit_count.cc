@@ -21,12 +21,15 @@ std::optional<std::array<std::uint8_t, 100>> catalogue_header(CatalogueConnectio
   return header;
 }
 
+std::uint32_t commit_count_in(const std::array<std::uint8_t, 100>& h) {
+  return (std::uint32_t{h[24]} << 24) | (std::uint32_t{h[25]} << 16) | (std::uint32_t{h[26]} << 8) |
+         std::uint32_t{h[27]};
+}
+
 std::optional<std::uint32_t> commit_count(CatalogueConnection& db) {
   const auto header = catalogue_header(db);
   if (!header) return std::nullopt;
-  const auto& h = *header;
-  return (std::uint32_t{h[24]} << 24) | (std::uint32_t{h[25]} << 16) | (std::uint32_t{h[26]} << 8) |
-         std::uint32_t{h[27]};
+  return commit_count_in(*header);
 }
 
 }  // namespace shelvora

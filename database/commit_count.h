@@ -17,6 +17,8 @@ namespace shelvora {
 // the file is in WAL mode, where the count does not follow every commit, or when the
 // header cannot be read.
 std::optional<std::uint32_t> commit_count(CatalogueConnection& db);
+// The count as a header read by catalogue_header holds it.
+std::uint32_t commit_count_in(const std::array<std::uint8_t, 100>& header);
 
 // The file's first 100 bytes (its header: the count, the page count, the schema
 // cookie and the rest) as the caller's open transaction sees them; read as

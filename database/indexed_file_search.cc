@@ -178,11 +178,10 @@ void install(Held& h, std::uint32_t count, std::shared_ptr<const FileSearchIndex
 }
 
 struct Built {
-  std::uint32_t count;
+  CatalogueState state;  // the catalogue the index reflects
   std::shared_ptr<const FileSearchIndex> index;
   double seconds;
-  std::optional<CatalogueState> state;  // the catalogue the index reflects
-  std::optional<KeptIndex> kept;        // when it was read back from its file
+  std::optional<KeptIndex> kept;  // when it was read back from its file
 };
 
 // On a connection of its own, in one read transaction: the count and the rows it
@@ -194,14 +193,11 @@ Result<Built> build_on_own_connection(const CatalogueFile& file) {
   if (const auto opened = catalogue_file(*db); !opened || !opened->same(file)) return fail("catalogue replaced");
   auto transaction = Transaction::begin(*db, Transaction::Kind::deferred);
   if (!transaction) return std::unexpected(transaction.error());
-  const auto count = commit_count(*db);
-  if (!count) return fail("no commit count");
   const std::optional<CatalogueState> state = read_catalogue_state(*db);
-  if (state) {
-    if (auto back = read_kept_index(kept_index_of(file), *state)) {
-      return Built{*count, std::make_shared<const FileSearchIndex>(std::move(back->index)), seconds_since(start), state,
-                   back->kept};
-    }
+  if (!state) return fail("no commit count");
+  if (auto back = read_kept_index(kept_index_of(file), *state)) {
+    return Built{*state, std::make_shared<const FileSearchIndex>(std::move(back->index)), seconds_since(start),
+                 back->kept};
   }
   {
     // Built instead: searches meanwhile are answered by the statement.
@@ -215,7 +211,7 @@ Result<Built> build_on_own_connection(const CatalogueFile& file) {
   if (!rows) return std::unexpected(rows.error());
   // Ordered after the read ends: a writer's commit waits for no more than the read.
   (void)transaction->commit();
-  return Built{*count, std::make_shared<const FileSearchIndex>((*rows)->finish()), seconds_since(start), state, {}};
+  return Built{*state, std::make_shared<const FileSearchIndex>((*rows)->finish()), seconds_since(start), {}};
 }
 
 // Writes a newly built index to its file and seals it, for the program's next start.
@@ -228,7 +224,7 @@ void keep(const CatalogueFile& file, const Built& built) {
     if (!held || !held->file.same(file) || held->index != built.index) return;  // replaced meanwhile
     held->kept = *kept;
   }
-  (void)write_kept_index_seal(path, *built.state, *kept);
+  (void)write_kept_index_seal(path, built.state, *kept);
 }
 
 void build_aside(CatalogueFile file) {
@@ -237,13 +233,13 @@ void build_aside(CatalogueFile file) {
   {
     const std::lock_guard lock(held_mutex);
     if (held && held->file.same(file)) {
-      if (built) install(*held, built->count, built->index, built->seconds, built->kept);
+      if (built) install(*held, commit_count_in(built->state.header), built->index, built->seconds, built->kept);
       held->building = false;
       held->reading_back = false;
     }
     // A catalogue small enough to be indexed before a search answers is not kept.
-    worth_keeping = built && !built->kept && built->state &&
-                    static_cast<std::size_t>(file.identity.size_bytes) >= build_aside_from_bytes;
+    worth_keeping =
+        built && !built->kept && static_cast<std::size_t>(file.identity.size_bytes) >= build_aside_from_bytes;
     keeps_under_way += worth_keeping;
     build_ended.notify_all();
   }
@@ -340,6 +336,9 @@ bool mark_quiet(const CatalogueFile& file, std::uint32_t count) {
   }
   return true;
 }
+
+// Called with held_mutex held: no index is being built aside or written to its file.
+bool nothing_aside() { return (!held || !held->building) && keeps_under_way == 0; }
 
 }  // namespace
 
@@ -460,13 +459,14 @@ void seal_kept_file_search_index(CatalogueConnection& db) {
   auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
   if (!transaction) return;
   const std::optional<CatalogueState> state = read_catalogue_state(db);
-  const std::optional<std::uint32_t> count = commit_count(db);
   (void)transaction->commit();
-  if (!state || !count) return;
+  if (!state) return;
   std::optional<KeptIndex> kept;
   {
     const std::lock_guard lock(held_mutex);
-    if (held && held->file.same(*file) && held->kept && catch_up(*held, *count)) kept = held->kept;
+    if (held && held->file.same(*file) && held->kept && catch_up(*held, commit_count_in(state->header))) {
+      kept = held->kept;
+    }
   }
   if (kept) (void)write_kept_index_seal(kept_index_of(*file), *state, *kept);
 }
@@ -478,12 +478,12 @@ FileSearchIndexFigures file_search_index_figures() {
 
 void wait_for_file_search_index() {
   std::unique_lock lock(held_mutex);
-  build_ended.wait(lock, [] { return (!held || !held->building) && keeps_under_way == 0; });
+  build_ended.wait(lock, nothing_aside);
 }
 
 void forget_file_search_index() {
   std::unique_lock lock(held_mutex);
-  build_ended.wait(lock, [] { return (!held || !held->building) && keeps_under_way == 0; });
+  build_ended.wait(lock, nothing_aside);
   delete held;
   held = nullptr;
 }
