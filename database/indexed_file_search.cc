@@ -69,8 +69,8 @@ struct Held {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> quiet;
   // A thread builds the next index: until it ends, the statement answers in its place.
   bool building = false;
-  // Unless that thread is reading it back from its file, which takes a moment: a
-  // search then waits for it.
+  // Unless that thread is reading it back from its file (or has yet to look whether
+  // it can), which takes a moment: a search then waits for it.
   bool reading_back = false;
   // The folder filter of the last folder list searched, for the index held.
   std::vector<std::string> filter_folders;
@@ -200,7 +200,8 @@ Result<Built> build_on_own_connection(const CatalogueFile& file) {
                  back->kept};
   }
   {
-    // Built instead: searches meanwhile are answered by the statement.
+    // Built instead (no sound index kept for this state): searches meanwhile are
+    // answered by the statement.
     const std::lock_guard lock(held_mutex);
     if (held && held->file.same(file) && held->reading_back) {
       held->reading_back = false;
@@ -250,13 +251,13 @@ void build_aside(CatalogueFile file) {
   build_ended.notify_all();
 }
 
-// Called with held_mutex held, inside the caller's read transaction on db.
-void start_build_aside(Held& h, CatalogueConnection& db) {
+// Called with held_mutex held. The thread reads the index back from its file when
+// the file's seal names the catalogue as it is now; until it has looked, a search
+// that comes waits for it, as for a read-back. Nothing is read from disk here, under
+// the lock: a seal that stalls its reader must not stall every search.
+void start_build_aside(Held& h) {
   h.building = true;
-  // An index kept for the catalogue as it is now is read back in a moment: known
-  // before the thread starts, so that a search coming at once waits for it.
-  const std::optional<CatalogueState> state = read_catalogue_state(db);
-  h.reading_back = state && kept_index_sealed_for(kept_index_of(h.file), *state);
+  h.reading_back = true;
   std::thread(build_aside, h.file).detach();
 }
 
@@ -368,7 +369,7 @@ Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& 
     Held* h = held_for(*file);
     if (h && !h->building && !catch_up(*h, *count)) {
       if (static_cast<std::size_t>(file->identity.size_bytes) >= build_aside_from_bytes) {
-        start_build_aside(*h, db);
+        start_build_aside(*h);
       } else {
         const auto start = std::chrono::steady_clock::now();
         auto rows = read_rows(db);
@@ -407,7 +408,7 @@ void prepare_file_search_index(CatalogueConnection& db) {
   if (!count) return;
   const std::lock_guard lock(held_mutex);
   Held* h = held_for(*file);
-  if (h && !h->building && !catch_up(*h, *count)) start_build_aside(*h, db);
+  if (h && !h->building && !catch_up(*h, *count)) start_build_aside(*h);
 }
 
 QuietTransaction::QuietTransaction(Transaction transaction, CatalogueConnection& db)
