@@ -120,6 +120,35 @@ TEST_F(DecodeTest, InterlacedAndProgressiveFilesGiveTheSamePicture) {
   EXPECT_EQ(sequential->samples, progressive->samples);
 }
 
+// An interlaced picture too large to gather whole is scaled pass by pass as its
+// pixels arrive: the thumbnail is the plain file's, to within a level in a few samples
+// (the even gradients here put many averages on exact halves, which the two sums,
+// added up in other orders, may round either way).
+TEST_F(DecodeTest, AGiantInterlacedPngGivesThePlainFilesThumbnail) {
+  // 6000 x 4000 RGB, 72 MB decoded whole: smooth bands and hard-edged blocks.
+  constexpr std::uint32_t kWidth = 6000, kHeight = 4000;
+  const auto make_row = [](std::uint32_t y, std::uint8_t* row) {
+    for (std::uint32_t x = 0; x < kWidth; ++x, row += 3) {
+      row[0] = std::uint8_t(x * 255 / kWidth);
+      row[1] = std::uint8_t((y / 7) * 3);
+      row[2] = std::uint8_t(((x / 333) ^ (y / 251)) * 41);
+    }
+  };
+  write_large_png(file("plain.png"), kWidth, kHeight, 3, false, make_row);
+  write_large_png(file("interlaced.png"), kWidth, kHeight, 3, true, make_row);
+  const auto plain = load_scaled_picture(file("plain.png"));
+  const auto interlaced = load_scaled_picture(file("interlaced.png"));
+  ASSERT_TRUE(plain && interlaced);
+  ASSERT_EQ(interlaced->size, (PictureSize{180, 120}));
+  ASSERT_EQ(interlaced->channels, 3);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < plain->samples.size(); ++i) {
+    EXPECT_NEAR(interlaced->samples[i], plain->samples[i], 1) << i;
+    differ += interlaced->samples[i] != plain->samples[i];
+  }
+  EXPECT_LE(differ, plain->samples.size() / 50);
+}
+
 // Returns the bytes with the 16-bit big-endian value at offset replaced.
 std::string with_u16(std::string bytes, std::size_t offset, std::uint16_t value) {
   bytes[offset] = static_cast<char>(value >> 8);
