@@ -3,7 +3,6 @@
 
 #include "app/jobs/thumbnails/decode.h"
 
-
 #include <atomic>
 #include <cstdlib>
 
@@ -147,6 +146,48 @@ TEST_F(DecodeTest, AGiantInterlacedPngGivesThePlainFilesThumbnail) {
     differ += interlaced->samples[i] != plain->samples[i];
   }
   EXPECT_LE(differ, plain->samples.size() / 50);
+}
+
+// A large WebP with alpha is scaled inside libwebp rather than held whole, so it
+// decodes in a budget that could not hold it whole; libwebp averages colours weighted
+// by alpha, which stays close to the full decode where alpha is even.
+TEST_F(DecodeTest, ALargeWebpWithAlphaIsScaledWithinItsMemory) {
+  // 3400 x 2500 RGBA, 34 MB decoded whole; lossy, its alpha plane held twice: 17 MB.
+  // Gradients and blocks: quick to make and to encode.
+  TestPicture picture{3400, 2500, 4, 8, {}};
+  picture.samples.reserve(std::size_t(picture.width) * picture.height * 4);
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      picture.samples.insert(
+          picture.samples.end(),
+          {std::uint16_t(x * 255 / picture.width), std::uint16_t(y * 255 / picture.height),
+           std::uint16_t(((x / 97) ^ (y / 89)) * 29 % 256), std::uint16_t(x < picture.width / 2 ? 255 : 160)});
+    }
+  }
+  write_webp(file("large.webp"), picture);
+
+  const auto decode = [&](SourceDetail detail, DecodeMemoryBudget& budget) {
+    auto source = open_source_file(file("large.webp"));
+    EXPECT_TRUE(source);
+    return decode_webp_thumbnail(source->file.get(), detail, nullptr, budget);
+  };
+  DecodeMemoryBudget tight(40 << 20);
+  DecodeMemoryBudget roomy(kDecodeMemoryLimit);
+  const Result<Picture> scaled = decode(SourceDetail::reduced, tight);
+  ASSERT_TRUE(scaled) << scaled.error().text;
+  EXPECT_FALSE(decode(SourceDetail::full, tight));  // held whole it does not fit
+  const Result<Picture> full = decode(SourceDetail::full, roomy);
+  ASSERT_TRUE(full) << full.error().text;
+  ASSERT_EQ(scaled->size, (PictureSize{180, 132}));
+  ASSERT_EQ(scaled->size, full->size);
+  ASSERT_EQ(scaled->channels, 4);
+  double total = 0;
+  for (std::size_t i = 0; i < full->samples.size(); ++i) {
+    total += std::abs(int(scaled->samples[i]) - int(full->samples[i]));
+  }
+  EXPECT_LE(total / double(full->samples.size()), 0.75);
+  expect_close(pixel(*scaled, 20, 60), pixel(*full, 20, 60), 3, "opaque side");
+  expect_close(pixel(*scaled, 160, 60), pixel(*full, 160, 60), 3, "translucent side");
 }
 
 // Returns the bytes with the 16-bit big-endian value at offset replaced.

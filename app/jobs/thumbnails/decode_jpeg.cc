@@ -140,10 +140,10 @@ std::uint64_t libjpeg_bytes(const jpeg_decompress_struct& info) {
   std::uint64_t bytes = std::uint64_t(info.output_width) * info.num_components * 64;
   for (int c = 0; c < info.num_components; ++c) {
     const jpeg_component_info& component = info.comp_info[c];
-    const std::uint64_t across = (component.width_in_blocks + component.h_samp_factor - 1) /
-                                 component.h_samp_factor * component.h_samp_factor;
-    const std::uint64_t down = (component.height_in_blocks + component.v_samp_factor - 1) / component.v_samp_factor *
-                               component.v_samp_factor;
+    const std::uint64_t across =
+        (component.width_in_blocks + component.h_samp_factor - 1) / component.h_samp_factor * component.h_samp_factor;
+    const std::uint64_t down =
+        (component.height_in_blocks + component.v_samp_factor - 1) / component.v_samp_factor * component.v_samp_factor;
     bytes += across * DCTSIZE2 * sizeof(JCOEF) * (info.progressive_mode ? down : component.v_samp_factor);
   }
   return bytes;

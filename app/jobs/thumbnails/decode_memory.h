@@ -27,7 +27,9 @@ class DecodeMemoryBudget {
   class Reservation {
    public:
     Reservation() = default;
-    Reservation(Reservation&& other) noexcept : budget_(other.budget_), bytes_(other.bytes_) { other.budget_ = nullptr; }
+    Reservation(Reservation&& other) noexcept : budget_(other.budget_), bytes_(other.bytes_) {
+      other.budget_ = nullptr;
+    }
     Reservation& operator=(Reservation&& other) noexcept;
     ~Reservation() { reset(); }
     void reset();
@@ -58,7 +60,7 @@ class DecodeMemoryBudget {
   std::condition_variable released_;
   std::uint64_t reserved_ = 0;
   std::uint64_t peak_ = 0;
-  std::uint64_t next_ticket_ = 0;     // handed to each reservation as it starts waiting
+  std::uint64_t next_ticket_ = 0;      // handed to each reservation as it starts waiting
   std::deque<std::uint64_t> waiting_;  // tickets in turn; the front one may reserve
 };
 

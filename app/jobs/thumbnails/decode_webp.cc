@@ -1,6 +1,6 @@
 // WebP through libwebp. Its public decoder has no row-by-row output: a picture that
-// shrinks is scaled inside libwebp; any other is decoded whole, handed to the scaler
-// and released.
+// shrinks is scaled inside libwebp; a small one with alpha, or one that hardly
+// shrinks, is decoded whole, handed to the scaler and released.
 
 #include <webp/decode.h>
 
@@ -94,8 +94,7 @@ Result<Picture> decode_webp_thumbnail(std::FILE* file, SourceDetail detail, cons
   const std::size_t whole_stride = std::size_t(source.width) * channels;
   const std::uint64_t whole_bytes = std::uint64_t(whole_stride) * source.height;
   const bool scaled = detail == SourceDetail::reduced && source.width >= 4 * target.width &&
-                      source.height >= 4 * target.height &&
-                      (!features.has_alpha || whole_bytes > kWholePictureLimit);
+                      source.height >= 4 * target.height && (!features.has_alpha || whole_bytes > kWholePictureLimit);
 
   std::uint64_t file_bytes = head.size();
   if (std::fseek(file, 0, SEEK_END) == 0) {

@@ -20,10 +20,12 @@ PreparedThumbnail prepare_thumbnail(const PendingThumbnail& entry, const std::at
   // and a pipe put where a picture was can neither block the open nor be read.
   auto source = open_source_file(path_from_utf8(entry.path));
   if (!source) return {PreparedThumbnail::Kind::unreadable, std::unexpected(source.error())};
-  if (source->size_bytes > kMaxSourceBytes) return {PreparedThumbnail::Kind::unreadable, fail("file too large")};
+  if (source->size_bytes > kMaxSourceBytes)
+    return {PreparedThumbnail::Kind::unreadable, fail("file larger than 40 MB")};
   // The decoder streams the source into the scaler, so only the scaled copy is
   // ever held here; it is released once encoded.
-  const Result<Picture> scaled = load_scaled_picture(source->file.get(), path_from_utf8(entry.path), &stop_requested, budget);
+  const Result<Picture> scaled =
+      load_scaled_picture(source->file.get(), path_from_utf8(entry.path), &stop_requested, budget);
   source->file.reset();
   if (!scaled) {
     if (stop_requested.load()) return {PreparedThumbnail::Kind::stopped, {}};
