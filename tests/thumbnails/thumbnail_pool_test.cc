@@ -306,6 +306,12 @@ TEST_F(ThumbnailPool, LeavesWhatOneThreadLeaves) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A field of /proc/self/status in KiB (VmRSS, VmHWM), or -1 where there is none.
 long status_kib(const std::string& field) {
   std::ifstream status("/proc/self/status");
@@ -319,9 +325,7 @@ long status_kib(const std::string& field) {
 // many as there are decoders: together they stay within the memory all decoders
 // share, measured as the process's peak resident memory, and each gets its thumbnail.
 TEST_F(ThumbnailPool, GiantInterlacedPicturesStayWithinTheSharedMemoryBudget) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's shadow memory hides the decoders' own";
-#else
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory hides the decoders' own";
   if (status_kib("VmHWM") < 0) GTEST_SKIP() << "no peak resident memory to read here";
   // 8192 x 8192 RGBA, 256 MiB decoded whole: colour bands and blocks, which an
   // interlaced file stores in well under a megabyte.
@@ -356,7 +360,6 @@ TEST_F(ThumbnailPool, GiantInterlacedPicturesStayWithinTheSharedMemoryBudget) {
     EXPECT_TRUE(row.thumbnail.has_value() && !row.failed) << row.id;
   }
   EXPECT_EQ(got.texts.back(), "Thumbnail generation complete");
-#endif
 }
 
 }  // namespace
