@@ -79,14 +79,15 @@ class RefusedWrites : public ::testing::Test {
 
 std::string failure_of(const Status& outcome) { return outcome ? "(no failure)" : outcome.error().text; }
 
-// Runs the job under a limit on the size of any file the process writes, as a full
-// disk would stop it part way through a file: write() takes what fits, then fails.
 struct JobRun {
   Status outcome;
   std::vector<std::string> texts;
   std::string errors;  // standard error
 };
 
+// Runs the job under a limit on the size of any file the process writes, which stops
+// a write part way through a file as a full disk does: write() takes what fits, then
+// fails (here with EFBIG rather than ENOSPC).
 JobRun run_with_file_size_limit(rlim_t limit, const fs::path& stderr_file, unsigned decoders) {
   RecordingSink sink;
   std::atomic<bool> stop{false};
