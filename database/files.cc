@@ -33,7 +33,10 @@ constexpr std::string_view kInsertFile = R"(
         )";
 
 // The upsert is the insert, refreshing a path already held when it changed or was
-// flagged deleted, and leaving it unwritten otherwise.
+// flagged deleted, and leaving it unwritten otherwise. A refreshed row may hold
+// another picture than its thumbnail shows, or a sound one where a broken one was:
+// it drops its thumbnail and its failure mark, so the next thumbnail job makes it
+// anew (over the old file, which is named by the row's id).
 constexpr std::string_view kOnConflictRefresh = R"(
         ON CONFLICT(path) DO UPDATE SET
             filename = excluded.filename,
@@ -41,7 +44,9 @@ constexpr std::string_view kOnConflictRefresh = R"(
             size_bytes = excluded.size_bytes,
             modified_at = excluded.modified_at,
             indexed_at = excluded.indexed_at,
-            deleted = 0
+            deleted = 0,
+            thumbnail_path = NULL,
+            thumbnail_failed = 0
         WHERE
             files.size_bytes IS NOT excluded.size_bytes
             OR files.modified_at IS NOT excluded.modified_at

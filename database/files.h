@@ -13,8 +13,9 @@
 namespace shelvora {
 
 // The upsert prepared once for many entries, inside the caller's transaction. Each
-// entry inserts a new path, refreshes a changed or revived one, and leaves an
-// unchanged one unwritten.
+// entry inserts a new path, refreshes a changed or revived one (clearing its
+// thumbnail and its thumbnail failure, so the picture is made anew), and leaves an
+// unchanged one unwritten, thumbnail and all.
 class FileUpserter {
  public:
   static Result<FileUpserter> prepare(CatalogueConnection& db);

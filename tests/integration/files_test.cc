@@ -54,18 +54,21 @@ TEST(UpsertFile, InsertsLeavesUnchangedRefreshesAndRevives) {
   exec_sql(db, "UPDATE files SET indexed_at = 1, thumbnail_path = '/t/file_1.jpg'");
   ASSERT_TRUE(upsert_file(db, entry("/p/a.JPG", 100, 5)));
   EXPECT_EQ(row_of(db, "/p/a.JPG").indexed, "1") << "an unchanged file must not be written";
+  EXPECT_EQ(row_of(db, "/p/a.JPG").thumbnail, "/t/file_1.jpg");
 
   ASSERT_TRUE(upsert_file(db, entry("/p/a.JPG", 200, 5)));  // touched: new time, same size
   Row touched = row_of(db, "/p/a.JPG");
   EXPECT_EQ(touched.modified, "200");
   EXPECT_NE(touched.indexed, "1");
-  EXPECT_EQ(touched.thumbnail, "/t/file_1.jpg") << "a changed picture keeps its thumbnail";
+  EXPECT_EQ(touched.thumbnail, "NULL") << "a changed picture keeps its old thumbnail";
 
-  exec_sql(db, "UPDATE files SET indexed_at = 1, deleted = 1");
+  exec_sql(db, "UPDATE files SET indexed_at = 1, deleted = 1, thumbnail_failed = 1");
   ASSERT_TRUE(upsert_file(db, entry("/p/a.JPG", 200, 5)));  // same size and time, but revived
   Row revived = row_of(db, "/p/a.JPG");
   EXPECT_EQ(revived.deleted, "0");
   EXPECT_NE(revived.indexed, "1");
+  EXPECT_EQ(column_texts(db, "SELECT thumbnail_failed FROM files"), std::vector<std::string>{"0"})
+      << "a revived picture is not tried again";
 }
 
 TEST(UpsertFile, ThePreparedOnceFormWritesTheSameRows) {

@@ -9,6 +9,7 @@
 #include "database/files.h"
 #include "database/statement.h"
 #include "tests/integration/catalogue_helpers.h"
+#include "tests/integration/scan_helpers.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/thumbnails/picture_files.h"
@@ -19,6 +20,15 @@ namespace {
 std::vector<std::string> texts_after(const TestApp& app, std::size_t from) {
   auto all = app.sink->progress_texts();
   return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
+}
+
+// Runs a thumbnail job to its end; its progress texts.
+std::vector<std::string> make_thumbnails(TestApp& app) {
+  const std::size_t texts = app.sink->progress_texts().size();
+  const std::size_t events = app.sink->events().size();
+  EXPECT_EQ(app.call("generate_image_thumbnails"), "null");
+  EXPECT_TRUE(app.sink->wait_for_status("thumbnail-status", false, events + 1));
+  return texts_after(app, texts);
 }
 }  // namespace
 
@@ -153,6 +163,74 @@ TEST(ThumbnailCommands, AResetElsewhereWhileAPictureIsMadeLeavesNoFileBehind) {
   ASSERT_TRUE(app.sink->wait_for_status("thumbnail-status", false, from + 1));
   EXPECT_EQ(app.sink->progress_texts().back(), "Thumbnail generation complete");
   EXPECT_TRUE(std::filesystem::is_empty(sandbox.thumbnails_dir()));
+}
+
+// A rescan that finds a picture changed (new size or time) or back after it was gone
+// drops its thumbnail and its failure mark: the search shows no stale picture, and
+// the next job makes the thumbnail anew from the file as it is now. An unchanged
+// picture keeps its thumbnail.
+TEST(ThumbnailCommands, ARescanRemakesTheThumbnailOfAChangedRevivedOrMendedPicture) {
+  namespace fs = std::filesystem;
+  Sandbox sandbox;
+  TestApp app;
+  const fs::path folder = sandbox.dir() / "pictures";
+  const fs::path photo = folder / "photo.jpg", broken = folder / "broken.jpg", kept = folder / "kept.png",
+                 back = folder / "back.png";
+  write_jpeg(photo, solid_picture(64, 48, {250, 0, 0}));
+  write_bytes(broken, "not a picture");
+  write_png(kept, solid_picture(40, 40, {0, 250, 0}));
+  write_png(back, solid_picture(30, 30, {0, 0, 250}));
+  scan_and_wait(app, folder);
+  ASSERT_EQ(make_thumbnails(app).back(), "Thumbnail generation complete");
+
+  auto db = open_or_die();
+  const auto row_of = [&](const fs::path& path) {
+    return column_texts(db,
+                        "SELECT IFNULL(thumbnail_path, 'none') || ' ' || thumbnail_failed FROM files WHERE path = '" +
+                            path.string() + "'");
+  };
+  const auto thumbnail_of = [&](const fs::path& path) {
+    return sandbox.thumbnails_dir() /
+           ("file_" + std::to_string(single_int(db, "SELECT id FROM files WHERE path = '" + path.string() + "'")) +
+            ".jpg");
+  };
+  ASSERT_EQ(row_of(broken), std::vector<std::string>{"none 1"});
+  const std::vector<std::string> kept_row = row_of(kept);
+  const std::string kept_bytes = read_bytes(thumbnail_of(kept));
+
+  // Another picture under the old name, a mended one, and one that goes and comes
+  // back as it was.
+  const auto back_bytes = read_bytes(back);
+  const auto back_time = fs::last_write_time(back);
+  write_jpeg(photo, solid_picture(48, 64, {0, 0, 250}));
+  fs::last_write_time(photo, fs::last_write_time(photo) + std::chrono::seconds(5));
+  write_jpeg(broken, solid_picture(20, 20, {90}));
+  fs::remove(back);
+  scan_and_wait(app, folder);
+  write_bytes(back, back_bytes);
+  fs::last_write_time(back, back_time);
+  scan_and_wait(app, folder);
+
+  for (const fs::path& changed : {photo, broken, back}) {
+    EXPECT_EQ(row_of(changed), std::vector<std::string>{"none 0"}) << changed;
+  }
+  EXPECT_EQ(row_of(kept), kept_row);
+  const Json hits = Json::parse(app.call("search_files", Json{{"query", "photo"}}.dump()));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_TRUE(hits[0]["thumbnail_path"].is_null()) << "the old picture's thumbnail is shown";
+
+  EXPECT_EQ(make_thumbnails(app), (std::vector<std::string>{"Generating 3 thumbnails", "Generated 1 / 3",
+                                                            "Generated 3 / 3", "Thumbnail generation complete"}));
+  const JpegFacts remade = read_jpeg_facts(thumbnail_of(photo));
+  EXPECT_EQ(remade.width, 135u);
+  EXPECT_EQ(remade.height, 180u);
+  const std::size_t centre = (std::size_t(90) * 135 + 67) * 3;
+  ASSERT_GT(remade.pixels.size(), centre + 2);
+  EXPECT_NEAR(remade.pixels[centre + 2], 250, 6) << "the thumbnail shows the old picture";
+  EXPECT_EQ(read_jpeg_facts(thumbnail_of(broken)).width, 180u);
+  EXPECT_EQ(column_texts(db, "SELECT COUNT(*) FROM files WHERE thumbnail_path IS NULL OR thumbnail_failed != 0"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(read_bytes(thumbnail_of(kept)), kept_bytes);
 }
 
 }  // namespace shelvora

@@ -275,21 +275,34 @@ TEST_F(ThumbnailJobTest, StopsBeforeTheNextEntryAndLeavesTheRestPending) {
             (std::vector<std::string>{"Generating 0 thumbnails", "Thumbnail generation complete"}));
 }
 
+// A thumbnail that cannot be saved is no fault of the picture: the job stops there
+// with the system's text and leaves the picture pending, and no part file behind.
 TEST_F(ThumbnailJobTest, ReportsAThumbnailThatCannotBeWritten) {
   write_png(picture("a.png"), solid_picture(10, 10, {1, 2, 3}));
-  const std::int64_t id = catalogue(picture("a.png"), 1);
+  write_png(picture("b.png"), solid_picture(10, 10, {1, 2, 3}));
+  const std::int64_t id = catalogue(picture("a.png"), 2);
+  catalogue(picture("b.png"), 1);
   // A folder where the thumbnail file should go.
   std::filesystem::create_directories(thumbnail_of(id));
 
   StderrCapture capture(sandbox.dir() / "stderr.txt");
-  run_job();
+  const Status done = run_thumbnail_job(sink, stop);
   const std::string errors = capture.finish();
 
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().text, folder_in_the_way_text());
   EXPECT_EQ(errors, "Thumbnail save failed: " + folder_in_the_way_text() + "\n");
-  EXPECT_EQ(sink.progress_texts(), (std::vector<std::string>{"Generating 1 thumbnails", "Generated 1 / 1",
-                                                             "Thumbnail failed: " + picture("a.png").string(),
-                                                             "Thumbnail generation complete"}));
-  EXPECT_TRUE(row(picture("a.png")).failed);
+  EXPECT_EQ(sink.progress_texts(),
+            (std::vector<std::string>{"Generating 2 thumbnails", "Generated 1 / 2",
+                                      "Could not save thumbnails in " + sandbox.thumbnails_dir().string() + ": " +
+                                          folder_in_the_way_text()}));
+  for (const char* name : {"a.png", "b.png"}) {
+    EXPECT_FALSE(row(picture(name)).failed) << name;
+    EXPECT_FALSE(row(picture(name)).thumbnail_path) << name;
+  }
+  std::vector<std::filesystem::path> left;
+  for (const auto& file : std::filesystem::directory_iterator(sandbox.thumbnails_dir())) left.push_back(file.path());
+  EXPECT_EQ(left, std::vector<std::filesystem::path>{thumbnail_of(id)});
 }
 
 TEST_F(ThumbnailJobTest, FailsWhenTheOpeningTextCannotBeSent) {

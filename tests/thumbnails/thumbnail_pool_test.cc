@@ -1,8 +1,8 @@
 // The thumbnail job on a pool of decoders against the same job on one thread, over
-// random picture sets with every kind of failure: run to the end they leave the same
-// files byte for byte, the same rows and the same texts; stopped at any moment, or
-// overtaken by a reset, the pool leaves what the one-thread job leaves at some point
-// of its run.
+// random picture sets with every kind of failure: run to the end, or ended by a
+// thumbnail that cannot be saved, they leave the same files byte for byte, the same
+// rows and the same texts; stopped at any moment, or overtaken by a reset, the pool
+// leaves what the one-thread job leaves at some point of its run.
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -18,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,18 @@
 #include "tests/support/environment.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/system_texts.h"
 #include "tests/thumbnails/picture_files.h"
 
 namespace shelvora {
 
 namespace {
 
-// What one entry of the work list is, and so how the job must treat it.
+// What one entry of the work list is, and so how the job must treat it. The random
+// sets hold every kind but the last: an unwritable entry ends the job.
 enum class Kind { photo_jpeg, grey_jpeg, photo_png, deep_png, clear_png, photo_webp, missing, truncated,
                   disguised, oversized, unwritable };
-constexpr int kKinds = 11;
+constexpr int kRandomKinds = 10;
 
 struct Entry {
   Kind kind;
@@ -54,10 +57,13 @@ struct Row {
   std::optional<std::string> thumbnail;  // below the APPDATA folder, so runs compare
   bool failed = false;
   bool operator==(const Row&) const = default;
+  friend void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.id << " " << row.thumbnail.value_or("(none)") << (row.failed ? " failed" : "");
+  }
 };
 struct Outcome {
-  std::vector<std::string> texts;
-  std::vector<Row> rows;                      // by id; ids follow the list
+  std::vector<std::string> texts;            // the appdata folder written <appdata>; a failure as "failed: <text>"
+  std::vector<Row> rows;                     // by id; ids follow the list
   std::map<std::string, std::string> files;  // thumbnails folder: name -> bytes ("<folder>" for one)
 };
 
@@ -73,7 +79,7 @@ class ThumbnailPool : public ::testing::Test {
     const auto folder = sandbox.dir() / "pictures";
     std::uniform_int_distribution<std::uint32_t> side(40, 420);
     for (std::size_t i = 0; i < count; ++i) {
-      const auto kind = static_cast<Kind>(random() % kKinds);
+      const auto kind = static_cast<Kind>(random() % kRandomKinds);
       const std::string stem = (folder / ("p" + std::to_string(i))).string();
       const std::uint32_t w = side(random), h = side(random), seed = random();
       Entry e{kind, stem + ".png"};
@@ -124,9 +130,13 @@ class ThumbnailPool : public ::testing::Test {
     ASSERT_TRUE(execute_statement(*db, "COMMIT"));
   }
 
-  Outcome outcome_in(const std::filesystem::path& appdata, const RecordingSink& sink) {
+  Outcome outcome_in(const std::filesystem::path& appdata, const RecordingSink& sink, const Status& done) {
     Outcome out{sink.progress_texts(), {}, {}};
     const std::string prefix = appdata.string();
+    if (!done) out.texts.push_back("failed: " + done.error().text);
+    for (std::string& text : out.texts) {
+      if (const auto at = text.find(prefix); at != std::string::npos) text.replace(at, prefix.size(), "<appdata>");
+    }
     sqlite3* db = nullptr;
     sqlite3_open(utf8_from_path(appdata / "Shelvora" / "data" / "archive.db").c_str(), &db);
     sqlite3_stmt* rows = nullptr;
@@ -157,8 +167,7 @@ class ThumbnailPool : public ::testing::Test {
     if (act) beside = std::thread(act);
     const Status done = run_thumbnail_job_with_decoders(sink, stop, decoders);
     if (beside.joinable()) beside.join();
-    EXPECT_TRUE(done) << done.error().text;
-    return outcome_in(appdata, sink);
+    return outcome_in(appdata, sink, done);
   }
 
   Outcome run(const std::string& name, unsigned decoders) {
@@ -173,7 +182,6 @@ class ThumbnailPool : public ::testing::Test {
     std::vector<std::string> texts{"Generating " + std::to_string(n) + " thumbnails"};
     for (std::size_t i = 1; i <= k; ++i) {
       if (reports_thumbnail_progress(i, n)) texts.push_back("Generated " + std::to_string(i) + " / " + std::to_string(n));
-      if (entries[i - 1].kind == Kind::unwritable) texts.push_back("Thumbnail failed: " + entries[i - 1].path.string());
     }
     return texts;
   }
@@ -252,8 +260,7 @@ TEST_F(ThumbnailPool, LeavesWhatOneThreadLeaves) {
     EXPECT_EQ(pool.files, one_thread.files) << decoders;
   }
 
-  // A stop asked for as a text goes out: the same point of the run for both forms
-  // when it is the report of a thumbnail that could not be written.
+  // A stop asked for as a text goes out.
   const auto stop_after = [&](const std::string& name, unsigned decoders, const std::string& text) {
     std::atomic<bool> stop{false};
     RecordingSink sink;
@@ -262,16 +269,39 @@ TEST_F(ThumbnailPool, LeavesWhatOneThreadLeaves) {
     });
     return run(name, decoders, stop, sink);
   };
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].kind != Kind::unwritable) continue;
-    const std::string text = "Thumbnail failed: " + entries[i].path.string();
-    const Outcome plain = stop_after("stop-plain-" + std::to_string(i), 0, text);
-    const Outcome pool = stop_after("stop-pool-" + std::to_string(i), 2, text);
+
+  // A thumbnail that cannot be saved (a folder stands at its name) ends the job at
+  // that entry in both forms, though the decoders worked ahead: the entries before it
+  // as the full run left them, it and every later one pending and without a file.
+  std::size_t unsaved = entries.size() / 2;
+  while (unsaved < entries.size() && entries[unsaved].kind > Kind::photo_webp) ++unsaved;
+  if (unsaved < entries.size()) {
+    const Kind kind = std::exchange(entries[unsaved].kind, Kind::unwritable);
+    const Outcome plain = run("unsaved-plain", 0);
+    const Outcome pool = run("unsaved-pool", 3);
+    entries[unsaved].kind = kind;
     EXPECT_EQ(pool.texts, plain.texts);
     EXPECT_EQ(pool.rows, plain.rows);
     EXPECT_EQ(pool.files, plain.files);
-    expect_one_thread_state(pool, one_thread, false);
-    break;
+
+    const std::size_t n = entries.size();
+    std::vector<std::string> until_unsaved = texts_through(unsaved);
+    if (reports_thumbnail_progress(unsaved + 1, n)) {
+      until_unsaved.push_back("Generated " + std::to_string(unsaved + 1) + " / " + std::to_string(n));
+    }
+    const auto folder = std::filesystem::path("<appdata>") / "Shelvora" / "data" / "cache" / "thumbnails" / "images";
+    until_unsaved.push_back("Could not save thumbnails in " + folder.string() + ": " + folder_in_the_way_text());
+    until_unsaved.push_back("failed: " + folder_in_the_way_text());
+    EXPECT_EQ(plain.texts, until_unsaved);
+    std::map<std::string, std::string> files;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string name = "file_" + std::to_string(i + 1) + ".jpg";
+      const Row pending{std::int64_t(i + 1), {}, false};
+      EXPECT_EQ(plain.rows[i], i < unsaved ? one_thread.rows[i] : pending) << i;
+      if (i < unsaved && one_thread.files.contains(name)) files[name] = one_thread.files.at(name);
+    }
+    files["file_" + std::to_string(unsaved + 1) + ".jpg"] = "<folder>";
+    EXPECT_EQ(plain.files, files);
   }
   // On a progress text the pool may already have finished the entry that follows.
   const std::size_t k = std::max<std::size_t>(1, random() % (entries.size() / 10 + 1) * 10);

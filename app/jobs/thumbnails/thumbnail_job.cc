@@ -28,39 +28,54 @@ namespace {
 // picture's decoding memory at a time.
 constexpr unsigned kMostDecoders = 8;
 
-// Records one prepared picture, in list order on the job's thread. Every problem
-// ends in the row being marked failed; catalogue writes that fail leave the row
-// pending for a later run. A decode cut short by a stop request leaves it pending too.
-void record_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumbnail& entry,
-                      const PreparedThumbnail& prepared, const std::filesystem::path& folder) {
+void report_on_stderr(const std::string& text) {
+  const std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Records one prepared picture, in list order on the job's thread. A picture that
+// cannot be read, decoded or encoded is marked failed. What is no fault of the
+// picture's ends the job with its text and leaves the row pending: a thumbnail that
+// cannot be saved (a full disk, a folder in the way) and a catalogue that cannot be
+// written (read-only, or held by another program past the busy wait). A thumbnail
+// file that could not be recorded is removed. A decode cut short by a stop request
+// leaves the row pending too.
+Status record_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingThumbnail& entry,
+                        const PreparedThumbnail& prepared, const std::filesystem::path& folder) {
   switch (prepared.kind) {
     case PreparedThumbnail::Kind::not_begun:
-    case PreparedThumbnail::Kind::stopped: return;
-    case PreparedThumbnail::Kind::unreadable: static_cast<void>(mark_thumbnail_failed(db, entry)); return;
+    case PreparedThumbnail::Kind::stopped: return {};
+    case PreparedThumbnail::Kind::unreadable: return mark_thumbnail_failed(db, entry);
     case PreparedThumbnail::Kind::encoded: break;
+  }
+  const Result<std::vector<std::uint8_t>>& jpeg = prepared.jpeg;
+  if (!jpeg) {
+    if (auto marked = mark_thumbnail_failed(db, entry); !marked) return marked;
+    static_cast<void>(emit_progress(sink, "Thumbnail failed: " + entry.path));
+    report_on_stderr("Thumbnail save failed: " + jpeg.error().text);
+    return {};
   }
   const std::filesystem::path target = thumbnail_file_path(folder, entry.id);
   // The file is written and recorded under the catalogue's write lock, so a reset
   // (in this process or another) comes wholly before, and the row is gone or its id
   // given to another file: nothing is written; or wholly after, and finds the
-  // thumbnail recorded. When the lock or the row cannot be had, the row stays
-  // pending for a later run. The transaction is a quiet one: the file search's
-  // index stays current through its commit.
+  // thumbnail recorded. The transaction is a quiet one: the file search's index
+  // stays current through its commit.
   auto locked = QuietTransaction::begin(db);
-  if (!locked) return;
-  if (const Result<bool> holds = thumbnail_row_holds(db, entry); !holds || !*holds) return;
-  const Result<std::vector<std::uint8_t>>& jpeg = prepared.jpeg;
-  const Status written = jpeg ? write_thumbnail_file(target, *jpeg) : Status(std::unexpected(jpeg.error()));
-  if (written) {
-    static_cast<void>(set_thumbnail_path(db, entry, utf8_text_lossy(utf8_from_path(target))));
-    static_cast<void>(locked->commit());
-    return;
+  if (!locked) return std::unexpected(locked.error());
+  const Result<bool> holds = thumbnail_row_holds(db, entry);
+  if (!holds) return std::unexpected(holds.error());
+  if (!*holds) return {};
+  if (const Status written = write_thumbnail_file(target, *jpeg); !written) {
+    static_cast<void>(emit_progress(
+        sink, "Could not save thumbnails in " + utf8_text_lossy(utf8_from_path(folder)) + ": " + written.error().text));
+    report_on_stderr("Thumbnail save failed: " + written.error().text);
+    return written;
   }
-  static_cast<void>(mark_thumbnail_failed(db, entry));
-  static_cast<void>(locked->commit());
-  static_cast<void>(emit_progress(sink, "Thumbnail failed: " + entry.path));
-  const std::string line = "Thumbnail save failed: " + written.error().text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  Status recorded = set_thumbnail_path(db, entry, utf8_text_lossy(utf8_from_path(target)));
+  if (recorded) recorded = locked->commit();
+  if (!recorded) remove_thumbnail_file(target);
+  return recorded;
 }
 
 }  // namespace
@@ -89,7 +104,8 @@ Status run_thumbnail_job_with_decoders(EventSink& sink, const std::atomic<bool>&
   std::optional<DecoderPool> pool;
   if (decoders > 0 && n > 0) pool.emplace(*pending, decoders, stop_requested);
   bool cancelled = false;
-  for (std::size_t i = 1; i <= n && !cancelled; ++i) {
+  Status outcome;
+  for (std::size_t i = 1; i <= n && !cancelled && outcome; ++i) {
     cancelled = stop_requested.load();
     if (cancelled) break;
     if (reports_thumbnail_progress(i, n))
@@ -101,11 +117,12 @@ Status run_thumbnail_job_with_decoders(EventSink& sink, const std::atomic<bool>&
     if (prepared.kind == PreparedThumbnail::Kind::not_begun) prepared = prepare_thumbnail(entry, stop_requested);
     // A decode cut short by a stop request ends the job there, at its last picture too.
     cancelled = prepared.kind == PreparedThumbnail::Kind::stopped;
-    record_thumbnail(*db, sink, entry, prepared, folder);
+    outcome = record_thumbnail(*db, sink, entry, prepared, folder);
   }
   // The job's bookkeeping changed no searched column: the next start can still read
   // the search index back.
   seal_kept_file_search_index(*db);
+  if (!outcome) return outcome;
   return emit_progress(sink, cancelled ? "Thumbnail generation cancelled" : "Thumbnail generation complete");
 }
 

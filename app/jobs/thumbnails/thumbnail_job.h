@@ -14,10 +14,13 @@ namespace shelvora {
 
 // Runs on the thumbnail thread. Returns the failure that ended the job, if any.
 // Works through up to 5000 pending pictures, newest first, reading stop_requested
-// before each one; no picture is begun once a stop is requested. A picture that cannot be read or decoded is marked failed; one
-// whose thumbnail cannot be written is marked failed and reported. Only opening the
-// catalogue, preparing the thumbnails folder, fetching the work list and the
-// broadcasts of the opening and closing texts can fail the job.
+// before each one; no picture is begun once a stop is requested. A picture that
+// cannot be read, decoded or encoded is marked failed and the job goes on. What is
+// no fault of the picture's ends the job at once with the system's text, leaving
+// that picture and the rest pending for a later run: a thumbnail that cannot be
+// saved (said first in a "Could not save thumbnails in <folder>: <text>" progress
+// text) and a catalogue write that fails (a read-only or locked catalogue). A
+// thumbnail file is only ever whole; one that could not be recorded is removed.
 Status run_thumbnail_job(EventSink& sink, const std::atomic<bool>& stop_requested);
 
 // The same job with a chosen number of decoder threads (0: the calling thread
