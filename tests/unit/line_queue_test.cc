@@ -20,8 +20,8 @@ Step count(std::uint64_t source, std::string text) { return {Step::Kind::count, 
 const Step take{Step::Kind::take, 0, ""};
 
 // Everything the writer takes, in order, when the steps run and the queue then closes.
-std::vector<std::string> written(const std::vector<Step>& steps) {
-  LineQueue queue(1 << 20);
+std::vector<std::string> written(const std::vector<Step>& steps, std::size_t merge_from_lines) {
+  LineQueue queue(1 << 20, merge_from_lines);
   std::vector<std::string> out;
   auto take_all = [&] {
     for (std::string& taken : queue.take()) out.push_back(std::move(taken));
@@ -46,6 +46,7 @@ TEST(LineQueue, MergesAJobsWaitingCountsAndKeepsEveryOtherLineInOrder) {
     const char* rule;
     std::vector<Step> steps;
     std::vector<std::string> expected;
+    std::size_t merge_from_lines = 1;
   };
   const Case cases[] = {
       {"a job's counts in a row leave as its last",
@@ -71,14 +72,19 @@ TEST(LineQueue, MergesAJobsWaitingCountsAndKeepsEveryOtherLineInOrder) {
       {"a count already taken is not taken back",
        {count(1, "Indexed 1"), take, count(1, "Indexed 500"), count(1, "Indexed 1000")},
        {"Indexed 1", "Indexed 1000"}},
+      {"a count is kept while fewer lines than the threshold wait (a reader that keeps up)",
+       {count(1, "Indexed 1"), count(1, "Indexed 500"), line(0, "reply"), count(1, "Indexed 1000"),
+        count(1, "Indexed 1500"), count(1, "Indexed 2000")},
+       {"Indexed 1", "Indexed 500", "reply", "Indexed 2000"},
+       4},
   };
-  for (const Case& c : cases) EXPECT_EQ(written(c.steps), c.expected) << c.rule;
+  for (const Case& c : cases) EXPECT_EQ(written(c.steps, c.merge_from_lines), c.expected) << c.rule;
 }
 
 // A full queue holds up a line until the writer takes, never a count; a closed
 // queue holds up nothing.
 TEST(LineQueue, ALineWaitsForRoomACountNever) {
-  LineQueue queue(10);
+  LineQueue queue(10, 1);
   queue.push(0, "0123456789");  // the budget spent
   std::atomic<bool> pushed{false};
   std::thread sender([&] {

@@ -13,6 +13,9 @@ namespace {
 // What waits for a reader who stopped reading before senders wait too: thousands of
 // events, or a few large replies.
 constexpr std::size_t kWaitingBytes = std::size_t{1} << 20;
+// A reader that keeps up never has this many lines waiting: it sees every count,
+// however late the writer thread wakes.
+constexpr std::size_t kMergeFromLines = 32;
 
 // The calling thread's number, for the queue to tell jobs apart. Never reused, unlike
 // a thread id: a new job's counts never take the place of an ended job's.
@@ -28,7 +31,7 @@ std::string event_line(const std::string& name, const std::string& payload_json)
 
 }  // namespace
 
-LineOutput::LineOutput() : queue_(kWaitingBytes), writer_([this] { write_lines(); }) {}
+LineOutput::LineOutput() : queue_(kWaitingBytes, kMergeFromLines), writer_([this] { write_lines(); }) {}
 
 LineOutput::~LineOutput() {
   queue_.close();

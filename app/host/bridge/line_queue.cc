@@ -19,6 +19,7 @@ void LineQueue::push(std::uint64_t source, std::string line) {
 
 void LineQueue::push_count(std::uint64_t source, std::string line) {
   std::lock_guard lock(mutex_);
+  if (waiting_.size() < merge_from_lines_) return append(Waiting{source, true, std::move(line)});
   for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it) {
     if (it->source != source) continue;
     if (it->count) {

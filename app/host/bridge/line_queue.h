@@ -4,9 +4,10 @@
 //
 // A line waits while the queue is full, so a reader that stops reading holds up
 // whoever sends next, once the budget is spent. A count (a job's "Indexed i / n")
-// never waits: it takes the place of its job's count still waiting, when nothing else
-// of that job came after it. A stalled reader so costs bounded memory, and when it
-// reads again it sees each job's texts in their order, ending with the job's last.
+// never waits. While the reader keeps up it leaves like any line; once lines pile up
+// it takes the place of its job's count still waiting, when nothing else of that job
+// came after it. A stalled reader so costs bounded memory, and when it reads again it
+// sees each job's texts in their order, ending with the job's last.
 
 #include <condition_variable>
 #include <cstddef>
@@ -20,14 +21,16 @@ namespace shelvora {
 
 class LineQueue {
  public:
-  // Lines wait while the queue holds budget_bytes or more.
-  explicit LineQueue(std::size_t budget_bytes) : budget_bytes_(budget_bytes) {}
+  // Lines wait while the queue holds budget_bytes or more; counts merge while
+  // merge_from_lines or more lines wait.
+  LineQueue(std::size_t budget_bytes, std::size_t merge_from_lines)
+      : budget_bytes_(budget_bytes), merge_from_lines_(merge_from_lines) {}
 
   // Any thread. source names the sending job (its thread); lines of one source are
   // never merged with those of another. Waits while the queue is full, then appends.
   void push(std::uint64_t source, std::string line);
-  // Any thread; never waits. Replaces the source's count that waits behind every
-  // other line of that source, or appends.
+  // Any thread; never waits. Once merge_from_lines wait, replaces the source's count
+  // that waits behind every other line of that source; else appends.
   void push_count(std::uint64_t source, std::string line);
 
   // Writer thread: waits until lines wait or the queue is closed; every waiting line,
@@ -45,6 +48,7 @@ class LineQueue {
   void append(Waiting waiting);  // Under mutex_.
 
   const std::size_t budget_bytes_;
+  const std::size_t merge_from_lines_;
   std::mutex mutex_;
   std::condition_variable room_;   // a take made room
   std::condition_variable lines_;  // a line came, or the queue closed
