@@ -36,6 +36,21 @@ bool wait_pipe_full(const BridgeProcess& bridge) {
   return true;
 }
 
+// Waits until the catalogue holds n rows of files under folder; false after two
+// minutes (a scan of 60,000 files under ThreadSanitizer on a busy machine takes one).
+bool wait_rows_under(const fs::path& catalogue, const fs::path& folder, int n) {
+  const std::string prefix = folder.string() + "/";
+  const std::string sql = "SELECT COUNT(*) FROM files WHERE deleted = 0 AND substr(path, 1, " +
+                          std::to_string(prefix.size()) + ") = '" + prefix + "'";
+  CatalogueProbe probe(catalogue);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (probe.count(sql) != n) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 // The i of each "Indexed i / n" text; -1 for a text of another shape or another n.
 std::vector<long long> indexed_counts(const std::vector<std::string>& texts, long long n) {
   std::vector<long long> counts;
@@ -67,6 +82,11 @@ TEST(StalledReader, AScanWhoseOutputIsNotReadLetsAnotherProgramWriteAndKeepsItsT
 
     stalled.send_line(json{{"id", round}, {"cmd", "scan_folder"}, {"args", {{"path", large.string()}}}}.dump());
     ASSERT_TRUE(wait_pipe_full(stalled)) << "the scan never filled its output pipe";
+    // The scan goes on and commits while nobody reads it.
+    const auto stall_began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_rows_under(sandbox.database_path(), large, files))
+        << "the scan's rows were never committed while its output went unread";
+    const auto committed_after = std::chrono::steady_clock::now() - stall_began;
 
     // Another program writes to the catalogue while nobody reads the first one.
     const auto other_started = std::chrono::steady_clock::now();
@@ -95,7 +115,8 @@ TEST(StalledReader, AScanWhoseOutputIsNotReadLetsAnotherProgramWriteAndKeepsItsT
     EXPECT_EQ(counts.back(), files) << "the last count is the job's last";
     const std::size_t made = 1 + files / 500 + (files % 500 == 0 ? 0 : 1);  // i = 1, every 500th and i = n
     EXPECT_LT(counts.size(), made) << "counts that waited for the reader were merged";
-    std::cout << "the other program's scan took "
+    std::cout << "committed " << std::chrono::duration_cast<std::chrono::milliseconds>(committed_after).count()
+              << " ms after the pipe was full; the other program's scan took "
               << std::chrono::duration_cast<std::chrono::milliseconds>(other_took).count() << " ms; the reader got "
               << counts.size() << " of " << made << " counts\n";
   }
