@@ -13,7 +13,8 @@ namespace shelvora {
 
 // Where events go: the window queues them to its main loop, the headless bridge
 // writes them to standard output, tests record them. Implementations must be safe
-// to call from any thread, keep each thread's order, and drop nothing.
+// to call from any thread, keep each thread's order, and drop nothing but a
+// count that a later count of its job replaced (deliver_count).
 class EventSink {
  public:
   virtual ~EventSink() = default;
