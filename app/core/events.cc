@@ -36,6 +36,10 @@ Status emit_progress(EventSink& sink, std::string_view text) {
   return broadcast(sink, "scan-progress", json_text(Json(std::string(text))));
 }
 
+Status emit_count(EventSink& sink, std::string_view text) {
+  return sink.deliver_count("scan-progress", json_text(Json(std::string(text))));
+}
+
 Status emit_scan_status(EventSink& sink, bool running) { return emit_status(sink, "scan-status", running); }
 Status emit_reset_status(EventSink& sink, bool running) { return emit_status(sink, "reset-status", running); }
 Status emit_thumbnail_status(EventSink& sink, bool running) { return emit_status(sink, "thumbnail-status", running); }

@@ -38,7 +38,8 @@ Result<PassOutcome> index_entries(CatalogueConnection& db, EventSink& sink, cons
     }
     if (auto written = pass->index(i - 1); !written) return std::unexpected(written.error());
     if (reports_indexing_progress(i, n)) {
-      auto sent = emit_progress(sink, "Indexed " + std::to_string(i) + " / " + std::to_string(n));
+      // Sent with the write lock held: a count never waits for the page or a client.
+      auto sent = emit_count(sink, "Indexed " + std::to_string(i) + " / " + std::to_string(n));
       if (!sent) return std::unexpected(sent.error());
     }
   }

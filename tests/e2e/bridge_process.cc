@@ -4,7 +4,9 @@
 
 namespace shelvora {
 
-BridgeProcess::BridgeProcess() : child_(std::make_unique<Child>()) {}
+BridgeProcess::BridgeProcess() : BridgeProcess(0) {}
+
+BridgeProcess::BridgeProcess(std::size_t output_pipe_bytes) : child_(std::make_unique<Child>(output_pipe_bytes)) {}
 
 BridgeProcess::~BridgeProcess() {
   close_input();
@@ -43,5 +45,7 @@ bool BridgeProcess::read_until(const nlohmann::json& expected, std::vector<nlohm
 int BridgeProcess::wait_exit(std::chrono::milliseconds timeout) { return child_->wait_exit(timeout); }
 
 void BridgeProcess::kill_now() { child_->kill_now(); }
+
+std::size_t BridgeProcess::unread_bytes() const { return child_->bytes_in_pipe() + buffer_.size(); }
 
 }  // namespace shelvora

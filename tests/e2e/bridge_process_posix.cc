@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -17,11 +18,14 @@ struct BridgeProcess::Child::Handles {
   int from_child = -1;
 };
 
-BridgeProcess::Child::Child() : handles_(std::make_unique<Handles>()) {
+BridgeProcess::Child::Child(std::size_t output_pipe_bytes) : handles_(std::make_unique<Handles>()) {
   int in[2], out[2];
   // Close-on-exec: a second bridge must not inherit this one's input, or this one
   // never sees the end of it.
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (output_pipe_bytes > 0 && fcntl(out[0], F_SETPIPE_SZ, static_cast<int>(output_pipe_bytes)) < 0) {
+    throw std::runtime_error("F_SETPIPE_SZ failed");
+  }
   handles_->pid = fork();
   if (handles_->pid == 0) {
     dup2(in[0], STDIN_FILENO);
@@ -86,5 +90,11 @@ void BridgeProcess::Child::kill_now() {
 }
 
 bool BridgeProcess::Child::running() const { return handles_->pid > 0; }
+
+std::size_t BridgeProcess::Child::bytes_in_pipe() const {
+  int bytes = 0;
+  if (ioctl(handles_->from_child, FIONREAD, &bytes) != 0) return 0;
+  return static_cast<std::size_t>(bytes);
+}
 
 }  // namespace shelvora

@@ -29,12 +29,12 @@ struct BridgeProcess::Child::Handles {
   HANDLE from_child = nullptr;
 };
 
-BridgeProcess::Child::Child() : handles_(std::make_unique<Handles>()) {
+BridgeProcess::Child::Child(std::size_t output_pipe_bytes) : handles_(std::make_unique<Handles>()) {
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE child_in = nullptr;
   HANDLE child_out = nullptr;
   if (!CreatePipe(&child_in, &handles_->to_child, &inherited, 0) ||
-      !CreatePipe(&handles_->from_child, &child_out, &inherited, 0)) {
+      !CreatePipe(&handles_->from_child, &child_out, &inherited, static_cast<DWORD>(output_pipe_bytes))) {
     throw std::runtime_error("CreatePipe failed");
   }
   // Only the child's ends are inherited, so a second bridge never holds this one's input.
@@ -108,5 +108,11 @@ void BridgeProcess::Child::kill_now() {
 }
 
 bool BridgeProcess::Child::running() const { return handles_->process != nullptr; }
+
+std::size_t BridgeProcess::Child::bytes_in_pipe() const {
+  DWORD available = 0;
+  if (!PeekNamedPipe(handles_->from_child, nullptr, 0, nullptr, &available, nullptr)) return 0;
+  return available;
+}
 
 }  // namespace shelvora

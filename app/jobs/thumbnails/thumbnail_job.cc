@@ -109,7 +109,7 @@ Status run_thumbnail_job_with_decoders(EventSink& sink, const std::atomic<bool>&
     cancelled = stop_requested.load();
     if (cancelled) break;
     if (reports_thumbnail_progress(i, n))
-      static_cast<void>(emit_progress(sink, "Generated " + std::to_string(i) + of_n));
+      static_cast<void>(emit_count(sink, "Generated " + std::to_string(i) + of_n));
     const PendingThumbnail& entry = (*pending)[i - 1];
     PreparedThumbnail prepared = pool ? pool->take(i - 1) : PreparedThumbnail{};
     // Left by the decoders (a stop came and went before its turn, or there are
