@@ -20,7 +20,7 @@ struct PassOutcome {
 // Runs the indexing pass.
 Result<PassOutcome> index_entries(CatalogueConnection& db, EventSink& sink, const std::atomic<bool>& stop_requested,
                                   const std::string& folder, const FileList& entries) {
-  auto pass = IndexingPass::begin(db, entries);
+  auto pass = IndexingPass::begin(db, entries, folder);
   if (!pass) return std::unexpected(pass.error());
   // A reset or a removal (in this process or another) took the folder away while it
   // was walked: its files are not indexed into the catalogue that is left. The
@@ -63,7 +63,8 @@ Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, co
   if (!pass) return std::unexpected(pass.error());
   if (pass->stopped) return emit_progress(sink, "Scan stopped");
 
-  if (auto swept = mark_missing_files_deleted(*db, walk.files, pass->sweep_candidates); !swept) return swept;
+  // Only the files under this folder are judged: another folder's drive may be away.
+  if (auto swept = mark_missing_files_deleted(*db, walk.files, pass->sweep_candidates, path); !swept) return swept;
   return emit_progress(sink, "Scan complete");
 }
 
