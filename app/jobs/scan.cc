@@ -1,6 +1,7 @@
 #include "app/jobs/scan.h"
 
 #include "app/jobs/walk.h"
+#include "base/canonical_folder.h"
 #include "database/connection.h"
 #include "database/files.h"
 #include "database/folders.h"
@@ -48,9 +49,17 @@ Result<PassOutcome> index_entries(CatalogueConnection& db, EventSink& sink, cons
 
 }  // namespace
 
-Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, const std::string& path) {
+Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, const std::string& given) {
+  auto canonical = canonical_folder(given);
+  if (!canonical) return std::unexpected(canonical.error());
+  const std::string& path = *canonical;
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
+  // A folder listed in another spelling (as an older version stored it) is listed in
+  // this one from now on, under the same id.
+  if (given != path) {
+    if (auto respelled = respell_folder(*db, given, path); !respelled) return respelled;
+  }
   if (auto added = add_folder(*db, path); !added) return added;
   if (auto sent = emit_progress(sink, "Scanning " + path); !sent) return sent;
 
