@@ -7,24 +7,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "database/folder_rule.h"
 #include "database/like_pattern.h"
 #include "database/path_separator.h"
 
 namespace shelvora {
 
 namespace {
-
-std::string_view without_trailing_separators(std::string_view path) {
-  while (!path.empty() && path.back() == kPathSeparator) path.remove_suffix(1);
-  return path;
-}
-
-// The statement's folder rule: the path is the folder, or continues it after a separator
-// with at least one more byte.
-bool path_under(std::string_view path, std::string_view folder) {
-  if (path == folder) return true;
-  return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == kPathSeparator;
-}
 
 std::size_t heap_bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
 template <class T>
@@ -375,7 +364,7 @@ FileSearchIndex::FolderFilter FileSearchIndex::filter(const std::vector<std::str
   f.all_ = false;
   f.state_.assign(folder_count(), FolderFilter::kOut);
   for (const std::string& folder : folders) {
-    const std::string_view listed = without_trailing_separators(folder);
+    const std::string_view listed = folder_without_trailing_separators(folder);
     f.listed_.emplace_back(listed);
     if (const auto node = folder_of(listed)) f.state_[*node] = FolderFilter::kIn;
     // A listed path may name a file itself: that one file is under it.
@@ -420,7 +409,7 @@ bool FileSearchIndex::admitted(const FolderFilter& filter, std::size_t row) cons
   if (folder & kWhole) {
     const std::string& path = whole_[folder & ~kWhole].path;
     return std::any_of(filter.listed_.begin(), filter.listed_.end(),
-                       [&](const std::string& f) { return path_under(path, f); });
+                       [&](const std::string& f) { return path_is_under_folder(path, f); });
   }
   const std::uint8_t state = filter.state_[folder];
   if (state != FolderFilter::kNamedFile) return state == FolderFilter::kIn;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "database/folder_rule.h"
 #include "database/stored_path.h"
 #include "database/walked_paths.h"
 
@@ -120,7 +121,8 @@ Result<std::vector<std::string>> drop_secondary_indexes(CatalogueConnection& db)
 // Sorts the entries by what the catalogue holds for their path, from one read of
 // every row looked up by path. Paths match byte for byte, as the UNIQUE index on path
 // compares them; a stored path that is not text can never match a walked one.
-Result<StoredRows> find_stored(CatalogueConnection& db, const FileList& entries) {
+Result<StoredRows> find_stored(CatalogueConnection& db, const FileList& entries,
+                               std::optional<std::string_view> folder) {
   StoredRows stored{std::vector<IndexingPass::Stored>(entries.size(), IndexingPass::Stored::absent), {}};
   std::optional<WalkedPaths> walked;  // made at the first row: none in a new catalogue
 
@@ -135,14 +137,15 @@ Result<StoredRows> find_stored(CatalogueConnection& db, const FileList& entries)
     stored.table_empty = false;
     sqlite3_stmt* raw = rows->raw();
     std::optional<std::size_t> hit;
-    if (sqlite3_column_type(raw, 0) == SQLITE_TEXT) {
-      hit = walked->find(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
-                                          static_cast<std::size_t>(sqlite3_column_bytes(raw, 0))));
-    }
+    const bool is_text = sqlite3_column_type(raw, 0) == SQLITE_TEXT;
+    const std::string_view path = is_text ? std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
+                                                             static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)))
+                                          : std::string_view();
+    if (is_text) hit = walked->find(path);
     if (hit) {
       stored.by_entry[*hit] =
           row_is_unchanged(raw, entries[*hit]) ? IndexingPass::Stored::unchanged : IndexingPass::Stored::changed;
-    } else if (sqlite3_column_int(raw, 5) == 1) {
+    } else if (sqlite3_column_int(raw, 5) == 1 && (!folder || (is_text && path_is_under_folder(path, *folder)))) {
       stored.unwalked_ids.push_back(sqlite3_column_int64(raw, 4));
     }
   }
@@ -187,10 +190,12 @@ Status FileUpserter::upsert(const FileEntryView& entry) { return run_upsert(upse
 // before its commit, in the same transaction: building an index from the finished
 // table sorts its keys once, where inserting row after row into it writes all over
 // its pages. A crash or a rollback leaves the old schema, indexes and all.
-Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const FileList& entries) {
+Result<IndexingPass> IndexingPass::begin(CatalogueConnection& db, const FileList& entries,
+                                         std::optional<std::string_view> folder) {
   auto transaction = Transaction::begin(db, Transaction::Kind::immediate);
   if (!transaction) return std::unexpected(transaction.error());
-  auto stored = find_stored(db, entries);
+  if (folder) folder = folder_without_trailing_separators(*folder);
+  auto stored = find_stored(db, entries, folder);
   if (!stored) return std::unexpected(stored.error());
   (void)execute_statement(db, "PRAGMA cache_size = -65536");
   std::vector<std::string> deferred_indexes;

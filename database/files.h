@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/file_list.h"
@@ -27,9 +28,10 @@ class FileUpserter {
 };
 
 // What a committed pass knows of the catalogue it leaves: its data version read
-// after the commit, and the present rows whose path the walk did not list, in id
-// order. While the version holds (no other connection has written since), those are
-// the only rows the sweep has to look at.
+// after the commit, and the present rows whose path the walk did not list (those
+// under the pass's folder, when it has one), in id order. While the version holds
+// (no other connection has written since), those are the only rows the sweep has to
+// look at.
 struct SweepCandidates {
   std::int64_t data_version = 0;
   std::vector<std::int64_t> ids;
@@ -45,8 +47,10 @@ class IndexingPass {
   enum class Stored : std::uint8_t { absent, changed, unchanged };
 
   // Begins the transaction and reads the catalogue's rows once, inside it, to learn
-  // which entries it holds, and which of those unchanged.
-  static Result<IndexingPass> begin(CatalogueConnection& db, const FileList& entries);
+  // which entries it holds, and which of those unchanged. Given the folder walked,
+  // the sweep candidates are the rows under it (folder_rule.h).
+  static Result<IndexingPass> begin(CatalogueConnection& db, const FileList& entries,
+                                    std::optional<std::string_view> folder = std::nullopt);
   // Writes entries[i] as the upsert would: an unchanged row is not sent to SQLite at
   // all, a new path is inserted, a changed or revived one goes through FileUpserter.
   Status index(std::size_t i);
@@ -73,8 +77,8 @@ class IndexingPass {
   Transaction transaction_;
   CatalogueConnection* db_;
   const FileList* entries_;
-  std::vector<Stored> stored_;              // by entry index
-  std::vector<std::int64_t> unwalked_ids_;  // present rows whose path was not walked
+  std::vector<Stored> stored_;                 // by entry index
+  std::vector<std::int64_t> unwalked_ids_;     // present rows whose path was not walked
   std::vector<std::string> deferred_indexes_;  // dropped for the pass: made again at commit()
   std::optional<SweepCandidates> sweep_candidates_;
 };

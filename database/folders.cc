@@ -12,6 +12,17 @@ constexpr std::string_view kAddFolder = R"(
         VALUES (?1)
         )";
 
+constexpr std::string_view kRespellFolder = R"(
+        UPDATE OR IGNORE folders
+        SET path = ?2
+        WHERE path = ?1
+        )";
+
+constexpr std::string_view kDropFolderPath = R"(
+        DELETE FROM folders
+        WHERE path = ?1
+        )";
+
 constexpr std::string_view kGetFolders = R"(
         SELECT
             id,
@@ -35,6 +46,15 @@ constexpr std::string_view kRemoveFolder = R"(
 
 Status add_folder(CatalogueConnection& db, std::string_view path) {
   return execute_statement(db, kAddFolder, {normalize_path(path)});
+}
+
+Status respell_folder(CatalogueConnection& db, std::string_view old_path, std::string_view new_path) {
+  const std::string from = normalize_path(old_path);
+  const std::string to = normalize_path(new_path);
+  if (from == to) return {};
+  // Ignored when the new spelling is listed already: then the old one is dropped.
+  if (auto moved = execute_statement(db, kRespellFolder, {from, to}); !moved) return moved;
+  return execute_statement(db, kDropFolderPath, {from});
 }
 
 Result<std::vector<FolderRecord>> get_folders(CatalogueConnection& db) {

@@ -1,6 +1,6 @@
 #include "database/search_statement.h"
 
-#include "database/path_separator.h"
+#include "database/folder_rule.h"
 
 namespace shelvora {
 
@@ -41,29 +41,9 @@ constexpr std::string_view kOrder = R"(
 // one level deeper per folder.
 constexpr std::size_t kFlatFolders = 64;
 
-std::string without_trailing_separators(std::string path) {
-  while (!path.empty() && path.back() == kPathSeparator) path.pop_back();
-  return path;
-}
-
-// A range instead of a LIKE prefix: the paths strictly between the folder followed
-// by the separator and the folder followed by the next byte value ('0' after '/',
-// ']' after '\') are exactly those below the folder.
-// No wildcard and no case folding can widen it to a sibling such as "<folder>2".
-// "+path" keeps SQLite off the path index: the listed folders usually hold most of
-// the catalogue, and walking the index for them costs more than the scan the name
-// condition makes anyway (measured 1.5x slower on a million rows).
-std::string under_folder(std::size_t number) {
-  const std::string n = "?" + std::to_string(number);
-  static const std::string separator(1, kPathSeparator);
-  static const std::string after_separator(1, static_cast<char>(kPathSeparator + 1));
-  return "(+path = " + n + " OR (+path > " + n + " || '" + separator + "' AND +path < " + n + " || '" +
-         after_separator + "'))";
-}
-
 // The folders first to first + count, parameters numbered from first_number.
 std::string grouped_folders(std::size_t first_number, std::size_t count) {
-  if (count == 1) return under_folder(first_number);
+  if (count == 1) return path_under_folder_sql(first_number);
   const std::size_t half = count / 2;
   return "(" + grouped_folders(first_number, half) + " OR " + grouped_folders(first_number + half, count - half) + ")";
 }
@@ -80,12 +60,13 @@ FileSearchStatement build(std::string_view name_condition, std::string_view prep
     const std::size_t first = out.parameters.size() + 1;
     out.sql += " AND (";
     if (folders.size() <= kFlatFolders) {
-      for (std::size_t i = 0; i < folders.size(); ++i) out.sql += (i > 0 ? " OR " : "") + under_folder(first + i);
+      for (std::size_t i = 0; i < folders.size(); ++i)
+        out.sql += (i > 0 ? " OR " : "") + path_under_folder_sql(first + i);
     } else {
       out.sql += grouped_folders(first, folders.size());
     }
     out.sql += ")";
-    for (const std::string& folder : folders) out.parameters.push_back(without_trailing_separators(folder));
+    for (const std::string& folder : folders) out.parameters.emplace_back(folder_without_trailing_separators(folder));
   }
   if (ids_json) {
     out.sql += " AND id IN (SELECT value FROM json_each(?" + std::to_string(out.parameters.size() + 1) + "))";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/disk_path.h"
+#include "database/folder_rule.h"
 #include "database/statement.h"
 #include "database/transaction.h"
 #include "database/walked_paths.h"
@@ -27,6 +28,21 @@ constexpr std::string_view kPresentFilesPage = R"(
         ORDER BY id
         LIMIT 2048
         )";
+
+// The same page limited to the rows under one folder (?2).
+const std::string& present_files_under_folder_page() {
+  static const std::string sql = R"(
+        SELECT id, path
+        FROM files
+        WHERE deleted = 0
+          AND id > ?1
+          AND )" + path_under_folder_sql(2) +
+                                 R"(
+        ORDER BY id
+        LIMIT 2048
+        )";
+  return sql;
+}
 
 constexpr std::size_t kPageLength = 2048;
 
@@ -91,11 +107,16 @@ PresentPage read_page(Statement& stmt, Keep keep) {
   }
 }
 
-// The present rows after `after`, but those whose path the walk listed.
-PresentPage read_present_page(CatalogueConnection& db, std::int64_t after, const WalkedPaths& walked) {
-  auto stmt = Statement::prepare(db, kPresentFilesPage);
+// The present rows after `after` (under the folder, when there is one), but those
+// whose path the walk listed.
+PresentPage read_present_page(CatalogueConnection& db, std::int64_t after, std::optional<std::string_view> folder,
+                              const WalkedPaths& walked) {
+  auto stmt =
+      folder ? Statement::prepare(db, present_files_under_folder_page()) : Statement::prepare(db, kPresentFilesPage);
   if (!stmt) return {{}, stmt.error(), std::nullopt};
-  if (auto bound = stmt->bind_all({after}); !bound) return {{}, bound.error(), std::nullopt};
+  const Status bound = folder ? stmt->bind_all({after, std::string(folder_without_trailing_separators(*folder))})
+                              : stmt->bind_all({after});
+  if (!bound) return {{}, bound.error(), std::nullopt};
   return read_page(*stmt, [&](std::int64_t, sqlite3_stmt* row) {
     return sqlite3_column_type(row, 1) != SQLITE_TEXT || !walked.contains(path_text(row));
   });
@@ -191,7 +212,8 @@ bool as_the_pass_left_it(CatalogueConnection& db, const SweepCandidates& candida
 }  // namespace
 
 Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walked,
-                                  const std::optional<SweepCandidates>& candidates) {
+                                  const std::optional<SweepCandidates>& candidates,
+                                  std::optional<std::string_view> folder) {
   GoneFiles gone(db);
   std::int64_t after = INT64_MIN;
   // While the catalogue is as the pass left it, the only present rows the walk did
@@ -210,7 +232,7 @@ Status mark_missing_files_deleted(CatalogueConnection& db, const FileList& walke
   // vanished since is flagged by the next scan, like one vanishing just after the sweep.
   const WalkedPaths seen(walked);  // stored as walked
   while (true) {
-    const PresentPage page = read_present_page(db, after, seen);
+    const PresentPage page = read_present_page(db, after, folder, seen);
     if (auto taken = gone.take(page); !taken) return taken;
     if (!page.last_id) break;
     after = *page.last_id;

@@ -1,6 +1,7 @@
 #include "app/jobs/scan.h"
 
 #include "app/jobs/walk.h"
+#include "base/canonical_folder.h"
 #include "database/connection.h"
 #include "database/files.h"
 #include "database/folders.h"
@@ -20,7 +21,7 @@ struct PassOutcome {
 // Runs the indexing pass.
 Result<PassOutcome> index_entries(CatalogueConnection& db, EventSink& sink, const std::atomic<bool>& stop_requested,
                                   const std::string& folder, const FileList& entries) {
-  auto pass = IndexingPass::begin(db, entries);
+  auto pass = IndexingPass::begin(db, entries, folder);
   if (!pass) return std::unexpected(pass.error());
   // A reset or a removal (in this process or another) took the folder away while it
   // was walked: its files are not indexed into the catalogue that is left. The
@@ -49,9 +50,17 @@ Result<PassOutcome> index_entries(CatalogueConnection& db, EventSink& sink, cons
 
 }  // namespace
 
-Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, const std::string& path) {
+Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, const std::string& given) {
+  auto canonical = canonical_folder(given);
+  if (!canonical) return std::unexpected(canonical.error());
+  const std::string& path = *canonical;
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
+  // A folder listed in another spelling (as an older version stored it) is listed in
+  // this one from now on, under the same id.
+  if (given != path) {
+    if (auto respelled = respell_folder(*db, given, path); !respelled) return respelled;
+  }
   if (auto added = add_folder(*db, path); !added) return added;
   if (auto sent = emit_progress(sink, "Scanning " + path); !sent) return sent;
 
@@ -64,7 +73,8 @@ Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, co
   if (!pass) return std::unexpected(pass.error());
   if (pass->stopped) return emit_progress(sink, "Scan stopped");
 
-  if (auto swept = mark_missing_files_deleted(*db, walk.files, pass->sweep_candidates); !swept) return swept;
+  // Only the files under this folder are judged: another folder's drive may be away.
+  if (auto swept = mark_missing_files_deleted(*db, walk.files, pass->sweep_candidates, path); !swept) return swept;
   return emit_progress(sink, "Scan complete");
 }
 

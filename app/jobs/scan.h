@@ -9,7 +9,9 @@
 
 namespace shelvora {
 
-// Returns the failure that ended the scan, if any. A stop request is seen before
+// The folder is brought to one spelling first (canonical_folder.h); that spelling is
+// listed, walked and swept: the sweep judges only the files under it. Returns the
+// failure that ended the scan, if any. A stop request is seen before
 // each folder of the walk (nothing is indexed) and before each file of the indexing
 // pass (what was indexed is committed); either way "Scan stopped" and no sweep. A
 // folder that is no longer listed when the walk ends (a reset or a removal took it

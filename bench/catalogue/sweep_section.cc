@@ -1,5 +1,6 @@
 // The sweep with 0 %, 10 % and 100 % of the files gone: the shipped, batched
-// mark_missing_files_deleted ("after") beside the old autocommit sweep ("before").
+// mark_missing_files_deleted ("after"), also limited to the folder that holds every row
+// as a scan's sweep is, beside the old autocommit sweep ("before").
 
 #include "bench/catalogue/reference_sweep.h"
 #include "bench/catalogue/sections.h"
@@ -33,19 +34,21 @@ struct SweepCase {
   int percent;
   std::int64_t expected_flags;
   fs::path file;
-  Samples after, before;
+  Samples after, in_folder, before;
   std::vector<double> sample_rows, sample_flags;  // how far the bounded reference got
   bool sampled = false;                           // some run stopped after the sample
 };
 
-void measure_after(SweepCase& c) {
+// folder: the scan's sweep, limited to the folder every row is under; none: every row.
+void measure_after(SweepCase& c, const std::optional<std::string>& folder) {
+  Samples& samples = folder ? c.in_folder : c.after;
   place_catalogue(c.file);
   auto db = open_catalogue();
-  c.after.start();
+  samples.start();
   Stopwatch t;
-  check(mark_missing_files_deleted(db), "mark_missing_files_deleted");
-  c.after.seconds.push_back(t.seconds());
-  c.after.add_peak();
+  check(mark_missing_files_deleted(db, {}, std::nullopt, folder), "mark_missing_files_deleted");
+  samples.seconds.push_back(t.seconds());
+  samples.add_peak();
   const std::int64_t flagged = count(db, "SELECT count(*) FROM files WHERE deleted = 1");
   if (flagged != c.expected_flags) {
     die("the sweep flagged " + std::to_string(flagged) + " rows, not " + std::to_string(c.expected_flags));
@@ -91,19 +94,22 @@ void sweep_section(const Options& o, const std::vector<FileEntry>& entries, cons
                      {},
                      {},
                      {},
+                     {},
                      {}});
   }
   for (int run = 1; run <= o.runs; ++run) {
     for (SweepCase& c : cases) {
       note("sweep, " + std::to_string(c.percent) + " % gone, run " + std::to_string(run) + " of " +
            std::to_string(o.runs));
-      measure_after(c);
+      measure_after(c, std::nullopt);
+      measure_after(c, o.tree);
       measure_before(c, o.reference_sample, n);
     }
   }
   for (const SweepCase& c : cases) {
     std::printf("  -- %d %% gone (%s rows flagged)\n", c.percent, grouped(double(c.expected_flags)).c_str());
     rate_line("after: mark_missing_files_deleted", c.after, double(n), 0, c.after.peak());
+    rate_line("after, limited to the tree's folder", c.in_folder, double(n), 0, c.in_folder.peak());
     std::string how = "measured in full, " + c.before.peak();
     if (c.sampled) {
       how = "extrapolated: " + grouped(median(c.sample_flags)) + " flags over " + grouped(median(c.sample_rows)) +

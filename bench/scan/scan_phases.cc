@@ -122,7 +122,7 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
   std::optional<SweepCandidates> candidates;
   if (v.pass == Pass::indexing_pass) {
     Clock index;
-    auto pass = IndexingPass::begin(*db, entries);
+    auto pass = IndexingPass::begin(*db, entries, tree);
     if (!pass) die("IndexingPass: " + pass.error().text);
     for (std::size_t i = 0; i < entries.size(); ++i) check(pass->index(i), "indexing pass");
     into.index.add(index);
@@ -142,7 +142,7 @@ void scan_once(const std::string& tree, const Variant& v, PhaseTimes& into, std:
   }
 
   Clock sweep;
-  check(v.sweep == Sweep::skipping_walked ? mark_missing_files_deleted(*db, entries, candidates)
+  check(v.sweep == Sweep::skipping_walked ? mark_missing_files_deleted(*db, entries, candidates, tree)
                                           : mark_missing_files_deleted(*db),
         "sweep");
   into.sweep.add(sweep);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/path_separator.h"
 #include "database/statement.h"
 #include "database/sweep.h"
 #include "tests/integration/catalogue_helpers.h"
@@ -146,6 +147,47 @@ TEST(Sweep, AFailingRowEndsTheSweepButKeepsWhatWasFlaggedBefore) {
   EXPECT_EQ(swept.error().text,
             "Conversion error from type Text at index: 1, invalid utf-8 sequence of 1 bytes from index 1");
   EXPECT_EQ(single_int(db, "SELECT COUNT(*) FROM files WHERE deleted = 1"), 3000);
+}
+
+// Given the scanned folder, the sweep judges the rows under it alone, by the search's
+// folder rule: the folder itself (a file given as the folder) and what continues it
+// after a separator, not a sibling whose name starts the same. The same whether it
+// reads the pass's candidates, reads every row because another connection wrote
+// since the pass, or has no candidates at all.
+TEST(Sweep, GivenAFolderJudgesOnlyTheRowsUnderIt) {
+  auto path = [](std::initializer_list<const char*> parts) {
+    std::string out;
+    for (const char* part : parts) out += std::string(1, kPathSeparator) + part;
+    return out;
+  };
+  const std::string folder = path({"gone", "a"});
+  const std::vector<std::string> under = {folder, path({"gone", "a", "f1"}), path({"gone", "a", "sub", "f2"})};
+  const std::vector<std::string> outside = {path({"gone", "ab", "f3"}), path({"gone", "b", "f4"}),
+                                            path({"gone", "a"}) + "b"};
+  enum class Candidates { fresh, stale, none };
+  for (const Candidates kind : {Candidates::fresh, Candidates::stale, Candidates::none}) {
+    Sandbox sandbox;
+    auto db = open_or_die();
+    for (const auto& p : outside) ASSERT_TRUE(upsert_file(db, entry(p)));
+    for (const auto& p : under) ASSERT_TRUE(upsert_file(db, entry(p)));
+    const FileList walked;
+    std::optional<SweepCandidates> candidates;
+    if (kind != Candidates::none) {
+      auto pass = IndexingPass::begin(db, walked, folder + std::string(1, kPathSeparator));
+      ASSERT_TRUE(pass);
+      ASSERT_TRUE(pass->commit());
+      candidates = pass->take_sweep_candidates();
+      ASSERT_TRUE(candidates);
+      EXPECT_EQ(candidates->ids, (std::vector<std::int64_t>{4, 5, 6}));
+    }
+    if (kind == Candidates::stale) {
+      auto other = open_or_die();
+      exec_sql(other, "UPDATE files SET indexed_at = 1");
+    }
+    ASSERT_TRUE(mark_missing_files_deleted(db, walked, candidates, folder));
+    EXPECT_EQ(column_texts(db, "SELECT path FROM files WHERE deleted = 1 ORDER BY id"), under)
+        << static_cast<int>(kind);
+  }
 }
 
 // After a pass the sweep reads only the present rows the walk did not list, but only

@@ -38,6 +38,24 @@ TEST(Folders, AddsOnceListsInByteOrderAndForgetsById) {
   EXPECT_EQ(folder_paths(db), (std::vector<std::string>{"/Zeta", "/alpha", "/photos/2020"}));
 }
 
+// A folder listed in an old spelling takes the new one under its id; when the new one
+// is listed already the old one goes; an old spelling not listed changes nothing.
+TEST(Folders, RespellingKeepsTheIdOrDropsTheOldSpelling) {
+  Sandbox sandbox;
+  auto db = open_or_die();
+  ASSERT_TRUE(add_folder(db, "c:/photos/"));
+  ASSERT_TRUE(add_folder(db, "C:\\Music"));
+  ASSERT_TRUE(add_folder(db, "c:/music"));
+  ASSERT_TRUE(respell_folder(db, "c:/photos/", "C:\\Photos"));
+  ASSERT_TRUE(respell_folder(db, "c:/music", "C:\\Music"));
+  ASSERT_TRUE(respell_folder(db, "d:/never", "D:\\Never"));
+  auto folders = get_folders(db);
+  ASSERT_TRUE(folders);
+  std::vector<std::string> listed;
+  for (const FolderRecord& f : *folders) listed.push_back(std::to_string(f.id) + " " + f.path);
+  EXPECT_EQ(listed, (std::vector<std::string>{"2 C:\\Music", "1 C:\\Photos"}));
+}
+
 TEST(Folders, IdsAreNeverReusedEvenAfterTheReset) {
   Sandbox sandbox;
   auto db = open_or_die();

@@ -105,7 +105,7 @@ TEST(ScanJob, ARescanRefreshesChangedAddsNewAndFlagsRemovedFiles) {
   sandbox.write_file("docs/changed.txt", "longer now");
   sandbox.write_file("docs/added.txt", "new");
   fs::remove(root / "removed.txt");
-  fs::remove(sandbox.dir() / "elsewhere" / "other.txt");  // under another folder: swept too
+  fs::remove(sandbox.dir() / "elsewhere" / "other.txt");  // under another folder: left to its own scan
   scan_and_wait(app, root);
 
   auto db = open_or_die();
@@ -113,8 +113,39 @@ TEST(ScanJob, ARescanRefreshesChangedAddsNewAndFlagsRemovedFiles) {
                          "SELECT filename || ' deleted=' || deleted || ' rewritten=' || (indexed_at > 1)"
                          " FROM files ORDER BY filename"),
             (std::vector<std::string>{"added.txt deleted=0 rewritten=1", "changed.txt deleted=0 rewritten=1",
-                                      "other.txt deleted=1 rewritten=0", "removed.txt deleted=1 rewritten=0",
+                                      "other.txt deleted=0 rewritten=0", "removed.txt deleted=1 rewritten=0",
                                       "same.txt deleted=0 rewritten=0"}));
+}
+
+// A second folder whose files are all absent (a drive unplugged, a share offline) is
+// not judged by a rescan of another folder, nor is a sibling whose name merely starts
+// with the scanned folder's; its own rescan flags its files.
+TEST(ScanJob, ARescanJudgesOnlyTheFilesUnderItsOwnFolder) {
+  Sandbox sandbox;
+  TestApp app;
+  sandbox.write_file("photos/kept.txt", "x");
+  sandbox.write_file("photos/removed.txt", "x");
+  sandbox.write_file("photos2/sibling.txt", "x");
+  sandbox.write_file("usb/one.txt", "x");
+  sandbox.write_file("usb/sub/two.txt", "x");
+  for (const char* folder : {"photos", "photos2", "usb"}) scan_and_wait(app, sandbox.dir() / folder);
+  fs::remove(sandbox.dir() / "photos" / "removed.txt");
+  fs::remove(sandbox.dir() / "photos2" / "sibling.txt");
+  fs::remove_all(sandbox.dir() / "usb");
+
+  auto flags = [] {
+    auto db = open_or_die();
+    return column_texts(db, "SELECT filename || ' deleted=' || deleted FROM files ORDER BY filename");
+  };
+  scan_and_wait(app, sandbox.dir() / "photos");
+  EXPECT_EQ(flags(), (std::vector<std::string>{"kept.txt deleted=0", "one.txt deleted=0", "removed.txt deleted=1",
+                                               "sibling.txt deleted=0", "two.txt deleted=0"}));
+  const Json hits = Json::parse(app.call("search_files", R"({"query":".txt"})"));
+  EXPECT_EQ(hits.size(), 4u) << hits.dump();
+
+  scan_and_wait(app, sandbox.dir() / "usb");
+  EXPECT_EQ(flags(), (std::vector<std::string>{"kept.txt deleted=0", "one.txt deleted=1", "removed.txt deleted=1",
+                                               "sibling.txt deleted=0", "two.txt deleted=1"}));
 }
 
 TEST(ScanJob, AStopCommitsWhatWasIndexedAndSkipsTheSweep) {

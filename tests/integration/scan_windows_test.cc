@@ -1,5 +1,5 @@
 // The Windows walk: names joined with backslashes, Unicode names, the listing's
-// sizes and times, paths longer than MAX_PATH, and the verbatim prefix.
+// sizes and times, paths longer than MAX_PATH, and one spelling for each folder.
 
 #include <windows.h>
 
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/jobs/walk.h"
+#include "base/canonical_folder.h"
 #include "base/path_text.h"
 #include "base/wide_text_windows.h"
 #include "tests/integration/catalogue_helpers.h"
@@ -126,18 +127,122 @@ TEST(ScanJob, StoresPathsWithoutTheVerbatimPrefix) {
   EXPECT_EQ(column_texts(db, "SELECT path FROM files"), (std::vector<std::string>{root + "\\a.png"}));
 }
 
-// A folder written with forward slashes, a closing one too, is walked with
-// backslash joins and searched as it was listed.
-TEST(ScanJob, AFolderWrittenWithSlashesFindsItsFiles) {
+// One folder written nine ways is one folder: listed once, in the case the file system
+// gives, its files catalogued once and found once by the search.
+TEST(ScanJob, OneFolderWrittenManyWaysIsCataloguedOnce) {
   Sandbox sandbox;
   TestApp app;
-  sandbox.write_file("photos/a.png", "1");
-  std::string slashed = utf8_from_path(sandbox.dir() / "photos") + "/";
+  for (const char* name : {"file1.txt", "file2.txt", "file3.txt", "sub/file1.jpg", "sub/file4.txt", "sub/file5.txt"}) {
+    sandbox.write_file(fs::path("Photos") / name, "x");
+  }
+  const std::string root = utf8_from_path(sandbox.dir() / "Photos");
+  const std::string parent = utf8_from_path(sandbox.dir());
+  std::string slashed = root;
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  scan_and_wait(app, path_from_utf8(slashed));
-  const Json hits = Json::parse(app.call("search_files", R"({"query":"a.png"})"));
-  ASSERT_EQ(hits.size(), 1u);
-  EXPECT_EQ(hits[0]["path"], slashed + "\\a.png");
+  std::string lower = root, upper = root;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string spellings[] = {root,
+                                   lower,
+                                   upper,
+                                   slashed,
+                                   slashed + "/",
+                                   root + "\\",
+                                   root + "\\\\",
+                                   parent + "\\.\\Photos",
+                                   parent + "\\elsewhere\\..\\Photos\\"};
+  for (const std::string& spelling : spellings) {
+    scan_and_wait(app, path_from_utf8(spelling));
+    ASSERT_EQ(app.sink->progress_texts().back(), "Scan complete") << spelling;
+  }
+  EXPECT_EQ(app.call("get_folders"), Json::array({{{"id", 1}, {"path", root}}}).dump());
+  auto db = open_or_die();
+  EXPECT_EQ(column_texts(db, "SELECT deleted || ' ' || path FROM files ORDER BY path"),
+            (std::vector<std::string>{"0 " + root + "\\file1.txt", "0 " + root + "\\file2.txt",
+                                      "0 " + root + "\\file3.txt", "0 " + root + "\\sub\\file1.jpg",
+                                      "0 " + root + "\\sub\\file4.txt", "0 " + root + "\\sub\\file5.txt"}));
+  EXPECT_EQ(Json::parse(app.call("search_files", R"({"query":"file1"})")).size(), 2u);
+}
+
+// A folder listed in another spelling by an older version still filters the search to
+// its files; its next scan lists it in the one spelling, under the same id, and the
+// search finds each file once.
+TEST(ScanJob, AFolderListedInAnotherSpellingKeepsWorking) {
+  Sandbox sandbox;
+  TestApp app;
+  sandbox.write_file("Photos/file1.txt", "x");
+  sandbox.write_file("Photos/file2.txt", "x");
+  const std::string root = utf8_from_path(sandbox.dir() / "Photos");
+  std::string old_spelling = root + "/";
+  for (char& c : old_spelling) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  {
+    // As an older version left them: the folder as given, names joined with '\'.
+    auto db = open_or_die();
+    exec_sql(db, "INSERT INTO folders (path) VALUES ('" + old_spelling + "')");
+    for (const std::string name : {"file1.txt", "file2.txt"}) {
+      exec_sql(db,
+               "INSERT INTO files (path, filename, extension, size_bytes, modified_at, indexed_at, deleted)"
+               " VALUES ('" +
+                   old_spelling + "\\" + name + "', '" + name + "', 'txt', 1, 0, 0, 0)");
+    }
+  }
+  EXPECT_EQ(Json::parse(app.call("search_files", R"({"query":"file"})")).size(), 2u);
+  scan_and_wait(app, path_from_utf8(old_spelling));
+  EXPECT_EQ(app.call("get_folders"), Json::array({{{"id", 1}, {"path", root}}}).dump());
+  const Json hits = Json::parse(app.call("search_files", R"({"query":"file"})"));
+  ASSERT_EQ(hits.size(), 2u) << hits.dump();
+  for (const Json& hit : hits) EXPECT_TRUE(hit["path"].get<std::string>().starts_with(root + "\\")) << hit.dump();
+}
+
+// The device forms of a folder: stored as its drive path, so a rescan compares like
+// with like and finds every file unchanged.
+TEST(ScanJob, AFolderGivenAsADevicePathScansAndRescans) {
+  Sandbox sandbox;
+  TestApp app;
+  sandbox.write_file("Photos/a.png", "1");
+  sandbox.write_file("Photos/sub/b.png", "2");
+  const std::string root = utf8_from_path(sandbox.dir() / "Photos");
+  for (const std::string& spelling : {R"(\\?\)" + root, R"(\\?\)" + root, R"(\\.\)" + root}) {
+    const std::size_t from = app.sink->progress_texts().size();
+    scan_and_wait(app, path_from_utf8(spelling));
+    const std::vector<std::string> texts = texts_from(app, from);
+    ASSERT_GE(texts.size(), 3u) << spelling;
+    EXPECT_EQ(texts[0], "Scanning " + root) << spelling;
+    EXPECT_EQ(texts[1], "Found 2 files") << spelling;
+    EXPECT_EQ(texts.back(), "Scan complete") << spelling;
+  }
+  EXPECT_EQ(app.call("get_folders"), Json::array({{{"id", 1}, {"path", root}}}).dump());
+  auto db = open_or_die();
+  EXPECT_EQ(column_texts(db, "SELECT deleted || ' ' || path FROM files ORDER BY path"),
+            (std::vector<std::string>{"0 " + root + "\\a.png", "0 " + root + "\\sub\\b.png"}));
+}
+
+// How each written form of a folder that need not exist is brought to one spelling.
+TEST(CanonicalFolder, BringsEachFormToOneSpelling) {
+  const struct {
+    std::string given, expected;
+  } cases[] = {
+      {R"(c:\)", R"(C:\)"},
+      {R"(c:/)", R"(C:\)"},
+      {R"(\\?\c:\)", R"(C:\)"},
+      {R"(\\.\C:\no-such-folder\x\)", R"(C:\no-such-folder\x)"},
+      {R"(C:\no-such-folder\a\..\b\\)", R"(C:\no-such-folder\b)"},
+      {R"(C:/no-such-folder/./b/)", R"(C:\no-such-folder\b)"},
+      {R"(\\?\UNC\server\share\x)", R"(\\server\share\x)"},
+      {R"(\\?\unc\server\share\x\)", R"(\\server\share\x)"},
+      {R"(\\.\UNC\server\share)", R"(\\server\share)"},
+      {R"(//server/share/x/)", R"(\\server\share\x)"},
+  };
+  for (const auto& c : cases) {
+    const auto canonical = canonical_folder(c.given);
+    ASSERT_TRUE(canonical) << c.given;
+    EXPECT_EQ(*canonical, c.expected) << c.given;
+  }
+  const auto volume = canonical_folder(R"(\\?\Volume{00000000-0000-0000-0000-000000000000}\x)");
+  ASSERT_FALSE(volume);
+  EXPECT_EQ(volume.error().text,
+            R"(this device path has no drive or share path: \\?\Volume{00000000-0000-0000-0000-000000000000}\x)"
+            R"( (give the folder as C:\... or \\server\share\...))");
 }
 
 }  // namespace shelvora
