@@ -24,8 +24,8 @@ namespace shelvora {
 
 namespace {
 
-// The most decoders a job runs, however many cores there are: each may hold one
-// picture's decoding memory at a time.
+// The most decoders a job runs, however many cores there are: each decodes one
+// picture at a time, within the memory all decoders share.
 constexpr unsigned kMostDecoders = 8;
 
 void report_on_stderr(const std::string& text) {
@@ -60,21 +60,29 @@ Status record_thumbnail(CatalogueConnection& db, EventSink& sink, const PendingT
   // (in this process or another) comes wholly before, and the row is gone or its id
   // given to another file: nothing is written; or wholly after, and finds the
   // thumbnail recorded. The transaction is a quiet one: the file search's index
-  // stays current through its commit.
-  auto locked = QuietTransaction::begin(db);
-  if (!locked) return std::unexpected(locked.error());
-  const Result<bool> holds = thumbnail_row_holds(db, entry);
-  if (!holds) return std::unexpected(holds.error());
-  if (!*holds) return {};
-  if (const Status written = write_thumbnail_file(target, *jpeg); !written) {
+  // stays current through its commit. Nothing is told while it is open: a reader
+  // slow to take the texts must not hold the lock.
+  std::optional<Error> unsaved;
+  const Status recorded = [&]() -> Status {
+    auto locked = QuietTransaction::begin(db);
+    if (!locked) return std::unexpected(locked.error());
+    const Result<bool> holds = thumbnail_row_holds(db, entry);
+    if (!holds) return std::unexpected(holds.error());
+    if (!*holds) return {};
+    if (Status written = write_thumbnail_file(target, *jpeg); !written) {
+      unsaved = written.error();
+      return written;
+    }
+    Status done = set_thumbnail_path(db, entry, utf8_text_lossy(utf8_from_path(target)));
+    if (done) done = locked->commit();
+    if (!done) remove_thumbnail_file(target);
+    return done;
+  }();
+  if (unsaved) {
     static_cast<void>(emit_progress(
-        sink, "Could not save thumbnails in " + utf8_text_lossy(utf8_from_path(folder)) + ": " + written.error().text));
-    report_on_stderr("Thumbnail save failed: " + written.error().text);
-    return written;
+        sink, "Could not save thumbnails in " + utf8_text_lossy(utf8_from_path(folder)) + ": " + unsaved->text));
+    report_on_stderr("Thumbnail save failed: " + unsaved->text);
   }
-  Status recorded = set_thumbnail_path(db, entry, utf8_text_lossy(utf8_from_path(target)));
-  if (recorded) recorded = locked->commit();
-  if (!recorded) remove_thumbnail_file(target);
   return recorded;
 }
 
