@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/unicode_text.h"
-#include "database/indexed_file_search.h"
+#include "database/search_index/indexed_file_search.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
 #include "tests/integration/catalogue_helpers.h"
@@ -166,7 +166,8 @@ bool all_agree(CatalogueConnection& db, const std::string& text, const std::vect
   std::string listed;
   for (const auto& f : folders) listed += " [" + f + "]";
   const std::string named = text.size() > 80 ? std::to_string(text.size()) + " bytes" : "'" + text + "'";
-  EXPECT_EQ(outcome(search_files(db, text, folders)), reference) << "statement, text " << named << ", folders" << listed;
+  EXPECT_EQ(outcome(search_files(db, text, folders)), reference)
+      << "statement, text " << named << ", folders" << listed;
   EXPECT_EQ(outcome(search_files_indexed(db, text, folders)), reference)
       << "index, text " << named << ", folders" << listed;
   const auto* hits = std::get_if<std::vector<Hit>>(&reference);
@@ -299,7 +300,8 @@ TEST(SearchEquality, AgreeOnThousandsOfListedFolders) {
   all_agree_on(db, {"", "f0001", "f0002\xEF\xBF\xBF", "x3", "%", "_.t", "zz"}, {folders});
   // The flat form, for the record.
   std::string flat = "SELECT path FROM files WHERE deleted = 0 AND (";
-  for (std::size_t i = 0; i < folders.size(); ++i) flat += (i ? " OR path LIKE ?" : "path LIKE ?") + std::to_string(i + 1);
+  for (std::size_t i = 0; i < folders.size(); ++i)
+    flat += (i ? " OR path LIKE ?" : "path LIKE ?") + std::to_string(i + 1);
   flat += ")";
   auto stmt = Statement::prepare(db, flat);
   ASSERT_FALSE(stmt);

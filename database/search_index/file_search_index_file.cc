@@ -1,4 +1,4 @@
-#include "database/file_search_index_file.h"
+#include "database/search_index/file_search_index_file.h"
 
 #include <zlib.h>
 

@@ -19,7 +19,7 @@
 
 #include "base/error.h"
 #include "base/file_identity.h"
-#include "database/file_search_index.h"
+#include "database/search_index/file_search_index.h"
 #include "database/sqlite_handle.h"
 
 namespace shelvora {
