@@ -4,8 +4,8 @@
 
 namespace shelvora {
 
-std::optional<std::string> read_regular_file(std::string_view path, std::uint64_t max_bytes) {
-  auto opened = open_regular_file(path);
+std::optional<std::string> read_regular_file(std::string_view path, std::uint64_t max_bytes, LastLink last_link) {
+  auto opened = open_regular_file(path, last_link);
   if (!opened || opened->size_bytes > max_bytes) return std::nullopt;
   // The size is what the open saw; the file may change while it is read, so the
   // buffer grows as needed and one byte past the bound tells that it grew too far.

@@ -21,15 +21,21 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 struct RegularFile {
-  FilePtr file;  // opened for reading in binary mode
+  FilePtr file;                  // opened for reading in binary mode
   std::uint64_t size_bytes = 0;  // at the time of opening
 };
 
+// Whether a symbolic link (on Windows, any reparse point) as the path's last
+// component is followed. Files the program keeps for itself are opened with refuse:
+// a link put in their place must not make it read a file elsewhere.
+enum class LastLink { follow, refuse };
+
 // Fails with the operating system's text, or "not a regular file".
-Result<RegularFile> open_regular_file(std::string_view path);
+Result<RegularFile> open_regular_file(std::string_view path, LastLink last_link = LastLink::follow);
 
 // The whole file, or nothing when it cannot be opened or read, is not a regular
 // file, or holds more than max_bytes.
-std::optional<std::string> read_regular_file(std::string_view path, std::uint64_t max_bytes);
+std::optional<std::string> read_regular_file(std::string_view path, std::uint64_t max_bytes,
+                                             LastLink last_link = LastLink::follow);
 
 }  // namespace shelvora

@@ -9,8 +9,9 @@
 
 namespace shelvora {
 
-Result<RegularFile> open_regular_file(std::string_view path) {
-  FileDescriptor fd = open_disk_path(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+Result<RegularFile> open_regular_file(std::string_view path, LastLink last_link) {
+  const int no_link = last_link == LastLink::refuse ? O_NOFOLLOW : 0;
+  FileDescriptor fd = open_disk_path(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | no_link);
   if (!fd) return fail(os_error_text(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));

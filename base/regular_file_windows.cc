@@ -10,13 +10,15 @@
 
 namespace shelvora {
 
-Result<RegularFile> open_regular_file(std::string_view path) {
+Result<RegularFile> open_regular_file(std::string_view path, LastLink last_link) {
   if (path.find('\0') != std::string_view::npos) return fail(os_error_text(ERROR_INVALID_NAME));
   const std::wstring wide = extended_length_path(path);
   if (wide.empty()) return fail(last_os_error_text());
-  // Folders open too (backup semantics), so that they are refused by kind below.
+  // Folders open too (backup semantics), so that they are refused by kind below; a
+  // reparse point refused is opened itself, not what it leads to, and refused by kind.
+  const DWORD no_link = last_link == LastLink::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | no_link, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(last_os_error_text());
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) {
@@ -24,7 +26,8 @@ Result<RegularFile> open_regular_file(std::string_view path) {
     CloseHandle(handle);
     return fail(std::move(why));
   }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(handle) != FILE_TYPE_DISK) {
+  const bool refused_link = no_link && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || refused_link || GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
     return fail("not a regular file");
   }

@@ -76,9 +76,10 @@ std::optional<std::string> thumbnail_data_url(const std::string& path) {
   // A 180 x 180 JPEG takes a few tens of kilobytes; a file larger than this is no
   // thumbnail of ours and is not sent to the page.
   constexpr std::uint64_t kMaxThumbnailBytes = 1 << 20;
-  // Read with plain system calls: a folder, a pipe, a device or a failing disk at
-  // the stored path gives nothing instead of an exception or a wait.
-  const std::optional<std::string> bytes = read_regular_file(path, kMaxThumbnailBytes);
+  // Read with plain system calls: a folder, a pipe, a device, a link or a failing
+  // disk at the stored path gives nothing instead of an exception, a wait or a file
+  // from elsewhere.
+  const std::optional<std::string> bytes = read_regular_file(path, kMaxThumbnailBytes, LastLink::refuse);
   if (!bytes) return std::nullopt;
   return "data:image/jpeg;base64," + base64_encode(*bytes);
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/file_search_index_file.h"
+#include "database/search_index/file_search_index_file.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace shelvora;

@@ -2,14 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <linux/magic.h>
 #include <ranges>
+#include <sys/resource.h>
+#include <sys/vfs.h>
 #include <system_error>
 
 #include "base/utf8.h"
@@ -30,10 +32,35 @@ std::size_t kept_share_of_limit() {
   return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, 4, 64);
 }
 
+// Whether the folder lies on a file system that shows the kernel's state as files
+// (processes, devices, control groups): no user file lives there, its files change
+// as they are read, and some hang or cost much to read. A root that leads there
+// through a link (or a folder mounted there) then adds nothing to the catalogue.
+bool shows_kernel_state(int folder) {
+  struct statfs info {};
+  if (::fstatfs(folder, &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case EFIVARFS_MAGIC: return true;
+    default: return false;
+  }
+}
+
 // Lists one open folder: its regular files and subfolders with their metadata, taken
 // relative to the folder without following links. Links and items whose name is not
-// valid UTF-8 are left out. The descriptor stays open.
+// valid UTF-8 are left out, and so is all of a folder that shows the kernel's state.
+// The descriptor stays open.
 std::vector<FolderTree::Item> list_folder(int folder) {
+  if (shows_kernel_state(folder)) return {};
   // Per thread, on the heap: the reader may run on a small stack.
   thread_local std::unique_ptr<char[]> buffer(new char[32768]);
   std::vector<FolderTree::Item> items;

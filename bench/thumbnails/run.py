@@ -23,6 +23,13 @@ turns from run to run. Peak memory of the job is the bridge's peak resident size
 while the job runs (its peak counter is reset after the scan); vipsthumbnail's is
 its peak resident size from /usr/bin/time (of the largest process for xargs).
 Figures are medians over the runs, warm page cache.
+
+The giant set (`--sets giant`, made by `shelvora-bench-pictures FOLDER 0 0 0 6`) is
+about memory, not speed: six interlaced PNGs of 11580 x 11580 RGBA, each 511 MiB
+decoded whole. The job runs in process (shelvora-bench-thumbnail-decoders) with 1, 2,
+4 and 8 decoders, as on machines of that many cores; each line gives the job's peak
+resident memory (goal: at most 600 MB on any of them) and a digest of the thumbnails,
+which must be the same on every line.
 """
 
 import argparse
@@ -36,7 +43,9 @@ import tempfile
 import time
 from pathlib import Path
 
-SETS = {"mixed": (".jpg", ".png"), "jpeg": (".jpg",), "png": (".png",), "webp": (".webp",)}
+SETS = {"mixed": (".jpg", ".png"), "jpeg": (".jpg",), "png": (".png",), "webp": (".webp",), "giant": (".png",)}
+GIANT_DECODERS = (1, 2, 4, 8)
+GIANT_GOAL_MB = 600
 CORES = len(os.sched_getaffinity(0))
 
 
@@ -144,6 +153,30 @@ def run_one_thread(program, folder, count):
     return float(out[0]), int(out[2]), float(out[1])
 
 
+def run_giant(program, folder, n, runs):
+    """The job over the giant set on each number of decoders: its peak memory and thumbnails."""
+    print(f"\n== giant: {n} interlaced pictures, peak memory of the job ==")
+    digests = set()
+    worst = 0
+    for decoders in GIANT_DECODERS:
+        lines = []
+        for _ in range(runs):
+            out = subprocess.run([program, str(folder), str(decoders)], check=True, capture_output=True,
+                                 text=True).stdout.split()
+            if int(out[3]) != n:
+                raise RuntimeError(f"{decoders} decoders made {out[3]} thumbnails of {n}")
+            lines.append((float(out[0]), int(out[2]) * 1024, out[4]))
+            digests.add(out[4])
+        wall = statistics.median(line[0] for line in lines)
+        peak = max(line[1] for line in lines)
+        worst = max(worst, peak)
+        runs_text = " ".join(f"{line[1] / 1e6:.0f}" for line in lines)
+        print(f"  {decoders} decoders {wall:7.2f} s wall, peak {peak / 1e6:6.0f} MB ({peak / 2**20:5.0f} MiB)"
+              f"   runs [{runs_text}] MB, thumbnails {lines[0][2]}", flush=True)
+    print(f"  highest peak {worst / 1e6:.0f} MB (goal <= {GIANT_GOAL_MB} MB); "
+          f"{'the same thumbnails on every line' if len(digests) == 1 else 'THUMBNAILS DIFFER between lines'}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build")
@@ -151,7 +184,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--sets", default="mixed")
     options = parser.parse_args()
-    if not shutil.which("vipsthumbnail"):
+    if options.sets != "giant" and not shutil.which("vipsthumbnail"):
         sys.exit("vipsthumbnail not found (Debian package libvips-tools)")
     bridge = Path(options.build) / "app/host/shelvora-bridge"
     one_thread_program = Path(options.build) / "bench/thumbnails/shelvora-bench-thumbnail-decoders"
@@ -162,6 +195,9 @@ def main():
         files = sorted(f for f in folder.iterdir() if f.suffix in SETS[name])
         if not files:
             sys.exit(f"no pictures in {folder}: run shelvora-bench-pictures first")
+        if name == "giant":
+            run_giant(one_thread_program, folder, len(files), options.runs)
+            continue
         for f in files:  # warm the page cache so every side reads from memory
             f.read_bytes()
         n = len(files)

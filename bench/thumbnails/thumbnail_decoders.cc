@@ -1,20 +1,26 @@
 // shelvora-bench-thumbnail-decoders: the thumbnail job in process with a chosen number
 // of decoder threads, over one folder of pictures in a fresh catalogue. Prints the
-// job's wall and processor seconds and its peak resident memory, one line:
-//   <wall seconds> <cpu seconds> <peak KiB> <thumbnails made>
+// job's wall and processor seconds, its peak resident memory and what it made, one line:
+//   <wall seconds> <cpu seconds> <peak KiB> <thumbnails made> <digest of the thumbnails>
+// The digest (64-bit FNV-1a over the thumbnails' bytes, in file order) tells whether
+// two runs made the same thumbnails.
 //
-// Usage: shelvora-bench-thumbnail-decoders FOLDER DECODERS   (0: the job's own thread)
-// The catalogue goes into a new folder under $TMPDIR (/tmp when unset).
+// Usage: shelvora-bench-thumbnail-decoders FOLDER DECODERS [KEEP]   (0: the job's own thread)
+// The catalogue goes into a new folder under $TMPDIR (/tmp when unset); KEEP, when
+// given, receives a copy of the thumbnails.
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/jobs/scan.h"
 #include "app/jobs/thumbnails/thumbnail_job.h"
@@ -46,8 +52,8 @@ long status_kib(const std::string& field) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s FOLDER DECODERS\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s FOLDER DECODERS [KEEP]\n", argv[0]);
     return 2;
   }
   const char* tmp = std::getenv("TMPDIR");
@@ -71,12 +77,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "job failed: %s\n", done.error().text.c_str());
     return 1;
   }
-  std::size_t made = 0;
+  std::vector<std::filesystem::path> thumbnails;
   for (const auto& file :
        std::filesystem::directory_iterator(std::filesystem::path(appdata) / "Shelvora/data/cache/thumbnails/images")) {
-    made += file.path().extension() == ".jpg";
+    if (file.path().extension() == ".jpg") thumbnails.push_back(file.path());
+  }
+  std::sort(thumbnails.begin(), thumbnails.end());
+  std::uint64_t digest = 0xcbf29ce484222325;
+  for (const auto& path : thumbnails) {
+    std::ifstream in(path, std::ios::binary);
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
+      digest = (digest ^ static_cast<unsigned char>(*it)) * 0x100000001b3;
+    }
+    if (argc == 4) {
+      std::filesystem::create_directories(argv[3]);
+      std::filesystem::copy_file(path, std::filesystem::path(argv[3]) / path.filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
   }
   std::filesystem::remove_all(appdata);
-  std::printf("%.3f %.3f %ld %zu\n", wall.count(), cpu, peak, made);
+  std::printf("%.3f %.3f %ld %zu %016llx\n", wall.count(), cpu, peak, thumbnails.size(),
+              static_cast<unsigned long long>(digest));
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/path_text.h"
+#include "base/regular_file.h"
 #include "database/commit_count.h"
 #include "database/statement.h"
 
@@ -62,19 +63,19 @@ class MemorySource final : public ByteSource {
 // The index file, its checksum taken as it is read.
 class FileSource final : public ByteSource {
  public:
-  FileSource(const std::filesystem::path& file, std::uint64_t bytes) : in_(file, std::ios::binary), remaining_(bytes) {}
+  FileSource(FilePtr file, std::uint64_t bytes) : file_(std::move(file)), remaining_(bytes) {}
   bool read(char* into, std::size_t n) override {
-    if (n > remaining_ || !in_.read(into, static_cast<std::streamsize>(n))) return false;
+    if (n > remaining_ || std::fread(into, 1, n, file_.get()) != n) return false;
     crc_ = crc_of(crc_, into, n);
     remaining_ -= n;
     return true;
   }
   std::uint64_t remaining() const override { return remaining_; }
-  bool at_end() { return remaining_ == 0 && in_.peek() == std::char_traits<char>::eof(); }
+  bool at_end() { return remaining_ == 0 && std::fgetc(file_.get()) == EOF; }
   std::uint32_t checksum() const { return crc_; }
 
  private:
-  std::ifstream in_;
+  FilePtr file_;
   std::uint64_t remaining_;
   std::uint32_t crc_ = 0;
 };
@@ -260,15 +261,16 @@ std::string seal_bytes(const CatalogueState& state, const KeptIndex& kept) {
   return bytes;
 }
 
-// What a seal file holds, when it is one.
+// What a seal file holds, when it is one. Like the index, the seal is read only
+// where it is a regular file of ours: a pipe, a device or a link put in its place
+// counts as no seal, and is never waited on.
 std::optional<std::pair<CatalogueState, KeptIndex>> read_seal(const std::filesystem::path& file) {
-  std::ifstream in(seal_path(file), std::ios::binary);
-  std::string bytes(kLongestSeal, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  const std::optional<std::string> bytes =
+      read_regular_file(utf8_from_path(seal_path(file)), kLongestSeal, LastLink::refuse);
+  if (!bytes) return std::nullopt;
   std::pair<CatalogueState, KeptIndex> sealed;
   auto& [state, kept] = sealed;
-  MemorySource source(bytes);
+  MemorySource source(*bytes);
   std::string magic(kSealMagic.size(), '\0');
   std::uint64_t byte_order = 0;
   std::uint32_t checksum = 0;
@@ -277,7 +279,7 @@ std::optional<std::pair<CatalogueState, KeptIndex>> read_seal(const std::filesys
                     take_value(source, state.file.size_bytes) && take_value(source, state.header) &&
                     take_value(source, state.largest_id) && take_value(source, kept.bytes) &&
                     take_value(source, kept.checksum) && take_value(source, checksum);
-  if (!read || source.remaining() != 0 || bytes != seal_bytes(state, kept)) return std::nullopt;
+  if (!read || source.remaining() != 0 || *bytes != seal_bytes(state, kept)) return std::nullopt;
   return sealed;
 }
 
@@ -341,9 +343,9 @@ std::optional<ReadBackIndex> read_kept_index(const std::filesystem::path& file, 
   const auto sealed = read_seal(file);
   if (!sealed || !(sealed->first == state)) return std::nullopt;
   const KeptIndex& kept = sealed->second;
-  std::error_code error;
-  if (std::filesystem::file_size(file, error) != kept.bytes || error) return std::nullopt;
-  FileSource source(file, kept.bytes);
+  auto opened = open_regular_file(utf8_from_path(file), LastLink::refuse);
+  if (!opened || opened->size_bytes != kept.bytes) return std::nullopt;
+  FileSource source(std::move(opened->file), kept.bytes);
   auto index = FileSearchIndexCodec::decode(source);
   if (!index || !source.at_end() || source.checksum() != kept.checksum) return std::nullopt;
   return ReadBackIndex{std::move(*index), kept};

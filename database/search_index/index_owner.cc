@@ -217,8 +217,10 @@ SearchIndexOwner::Held* SearchIndexOwner::held_for(const CatalogueFile& file) {
   return held_.get();
 }
 
-// Under mutex_. No disk is read here: an index kept for the catalogue as it is now
-// is assumed, so that a search coming at once waits for it; the thread finds out.
+// Under mutex_. The thread reads the index back from its file when the file's seal
+// names the catalogue as it is now; until it has looked, a search that comes waits
+// for it, as for a read-back. Nothing is read from disk here, under the lock: a seal
+// that stalls its reader must not stall every search.
 void SearchIndexOwner::start_build_aside(Held& h) {
   h.stage = Stage::reading_back;
   std::thread([this, file = h.file] { build_aside(file); }).detach();
@@ -240,7 +242,8 @@ Result<SearchIndexOwner::Built> SearchIndexOwner::build_on_own_connection(const 
                  back->kept};
   }
   {
-    // Built instead: searches meanwhile are answered by the statement.
+    // Built instead (no sound index kept for this state): searches meanwhile are
+    // answered by the statement.
     const std::lock_guard lock(mutex_);
     if (held_ && held_->file.same(file) && held_->stage == Stage::reading_back) {
       held_->stage = Stage::building;

@@ -130,6 +130,22 @@ TEST(Walk, FollowsTheRootAndTakesAFileOrNothing) {
   EXPECT_TRUE(collect_files((sandbox.dir() / "missing").string()).empty());
 }
 
+// A root that leads to the kernel's own files (here a link to /proc or /sys) adds
+// nothing, while the user's files beside it are walked as ever.
+TEST(Walk, LeavesOutTheKernelsFileSystems) {
+  Sandbox sandbox;
+  for (const char* kernel : {"/proc", "/sys"}) {
+    if (!fs::exists(fs::path(kernel) / "self") && !fs::exists(fs::path(kernel) / "kernel"))
+      GTEST_SKIP() << kernel << " is not mounted here";
+    const fs::path link = sandbox.dir() / (std::string("link") + kernel);
+    fs::create_directories(link.parent_path());
+    fs::create_directory_symlink(kernel, link);
+    EXPECT_TRUE(collect_files(link.string()).empty()) << kernel;
+  }
+  sandbox.write_file("mine/in.txt", "x");
+  EXPECT_EQ(collect_files((sandbox.dir() / "mine").string()).size(), 1u);
+}
+
 // Root reads every folder whatever its mode, so the unreadable folder is walked by a
 // child process that gives up root first.
 TEST(Walk, SkipsAFolderThatCannotBeOpened) {

@@ -3,7 +3,6 @@
 
 #include "app/jobs/thumbnails/decode.h"
 
-
 #include <atomic>
 #include <cstdlib>
 
@@ -118,6 +117,77 @@ TEST_F(DecodeTest, InterlacedAndProgressiveFilesGiveTheSamePicture) {
   EXPECT_EQ(progressive->size, (PictureSize{180, 113}));
   // The same coefficients, read in another order.
   EXPECT_EQ(sequential->samples, progressive->samples);
+}
+
+// An interlaced picture too large to gather whole is scaled pass by pass as its
+// pixels arrive: the thumbnail is the plain file's, to within a level in a few samples
+// (the even gradients here put many averages on exact halves, which the two sums,
+// added up in other orders, may round either way).
+TEST_F(DecodeTest, AGiantInterlacedPngGivesThePlainFilesThumbnail) {
+  // 6000 x 4000 RGB, 72 MB decoded whole: smooth bands and hard-edged blocks.
+  constexpr std::uint32_t kWidth = 6000, kHeight = 4000;
+  const auto make_row = [](std::uint32_t y, std::uint8_t* row) {
+    for (std::uint32_t x = 0; x < kWidth; ++x, row += 3) {
+      row[0] = std::uint8_t(x * 255 / kWidth);
+      row[1] = std::uint8_t((y / 7) * 3);
+      row[2] = std::uint8_t(((x / 333) ^ (y / 251)) * 41);
+    }
+  };
+  write_large_png(file("plain.png"), kWidth, kHeight, 3, false, make_row);
+  write_large_png(file("interlaced.png"), kWidth, kHeight, 3, true, make_row);
+  const auto plain = load_scaled_picture(file("plain.png"));
+  const auto interlaced = load_scaled_picture(file("interlaced.png"));
+  ASSERT_TRUE(plain && interlaced);
+  ASSERT_EQ(interlaced->size, (PictureSize{180, 120}));
+  ASSERT_EQ(interlaced->channels, 3);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < plain->samples.size(); ++i) {
+    EXPECT_NEAR(interlaced->samples[i], plain->samples[i], 1) << i;
+    differ += interlaced->samples[i] != plain->samples[i];
+  }
+  EXPECT_LE(differ, plain->samples.size() / 50);
+}
+
+// A large WebP with alpha is scaled inside libwebp rather than held whole, so it
+// decodes in a budget that could not hold it whole; libwebp averages colours weighted
+// by alpha, which stays close to the full decode where alpha is even.
+TEST_F(DecodeTest, ALargeWebpWithAlphaIsScaledWithinItsMemory) {
+  // 3400 x 2500 RGBA, 34 MB decoded whole; lossy, its alpha plane held twice: 17 MB.
+  // Gradients and blocks: quick to make and to encode.
+  TestPicture picture{3400, 2500, 4, 8, {}};
+  picture.samples.reserve(std::size_t(picture.width) * picture.height * 4);
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      picture.samples.insert(
+          picture.samples.end(),
+          {std::uint16_t(x * 255 / picture.width), std::uint16_t(y * 255 / picture.height),
+           std::uint16_t(((x / 97) ^ (y / 89)) * 29 % 256), std::uint16_t(x < picture.width / 2 ? 255 : 160)});
+    }
+  }
+  write_webp(file("large.webp"), picture);
+
+  const auto decode = [&](SourceDetail detail, DecodeMemoryBudget& budget) {
+    auto source = open_source_file(file("large.webp"));
+    EXPECT_TRUE(source);
+    return decode_webp_thumbnail(source->file.get(), detail, nullptr, budget);
+  };
+  DecodeMemoryBudget tight(40 << 20);
+  DecodeMemoryBudget roomy(kDecodeMemoryLimit);
+  const Result<Picture> scaled = decode(SourceDetail::reduced, tight);
+  ASSERT_TRUE(scaled) << scaled.error().text;
+  EXPECT_FALSE(decode(SourceDetail::full, tight));  // held whole it does not fit
+  const Result<Picture> full = decode(SourceDetail::full, roomy);
+  ASSERT_TRUE(full) << full.error().text;
+  ASSERT_EQ(scaled->size, (PictureSize{180, 132}));
+  ASSERT_EQ(scaled->size, full->size);
+  ASSERT_EQ(scaled->channels, 4);
+  double total = 0;
+  for (std::size_t i = 0; i < full->samples.size(); ++i) {
+    total += std::abs(int(scaled->samples[i]) - int(full->samples[i]));
+  }
+  EXPECT_LE(total / double(full->samples.size()), 0.75);
+  expect_close(pixel(*scaled, 20, 60), pixel(*full, 20, 60), 3, "opaque side");
+  expect_close(pixel(*scaled, 160, 60), pixel(*full, 160, 60), 3, "translucent side");
 }
 
 // Returns the bytes with the 16-bit big-endian value at offset replaced.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -204,6 +205,37 @@ void write_png(const std::filesystem::path& path, const TestPicture& picture, bo
     pointers[y] = rows.data() + row_samples * (picture.bits / 8) * y;
   }
   png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+}
+
+void write_large_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, int channels,
+                     bool interlaced, const std::function<void(std::uint32_t, std::uint8_t*)>& make_row) {
+  auto file = open_for(path, "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, throw_png_error, nullptr);
+  png_infop info = png_create_info_struct(png);
+  static constexpr int kColourTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                         PNG_COLOR_TYPE_RGB_ALPHA};
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, width, height, 8, kColourTypes[channels],
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  // One filter and quick compression: rows that repeat the one above shrink to
+  // almost nothing, and the writing takes seconds, not minutes.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  std::vector<std::uint8_t> row(std::size_t(width) * channels);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+      // libpng takes every row in every pass but reads only those the pass holds.
+      const bool in_pass = passes == 1 || (y % (1u << PNG_PASS_ROW_SHIFT(pass)) == PNG_PASS_START_ROW(pass) &&
+                                           PNG_PASS_COLS(width, pass) > 0);
+      if (in_pass) make_row(y, row.data());
+      png_write_row(png, row.data());
+    }
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
 }

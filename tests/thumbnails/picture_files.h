@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct JpegOptions {
 };
 
 void write_png(const std::filesystem::path& path, const TestPicture& picture, bool interlaced = false);
+// An 8-bit PNG too large to hold in memory: make_row(y, row) fills row y's
+// width x channels samples. Rows that repeat make a file of a few hundred kilobytes.
+void write_large_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, int channels,
+                     bool interlaced, const std::function<void(std::uint32_t, std::uint8_t*)>& make_row);
 void write_jpeg(const std::filesystem::path& path, const TestPicture& picture, JpegOptions options = {});
 void write_webp(const std::filesystem::path& path, const TestPicture& picture, bool lossless = false);
 

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <random>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/jobs/thumbnails/decode.h"
 #include "app/jobs/thumbnails/thumbnail_file.h"
 #include "app/jobs/thumbnails/thumbnail_job.h"
 #include "base/path_text.h"
@@ -301,6 +304,62 @@ TEST_F(ThumbnailPool, LeavesWhatOneThreadLeaves) {
       expect_one_thread_state(got, one_thread, reset);
     }
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A field of /proc/self/status in KiB (VmRSS, VmHWM), or -1 where there is none.
+long status_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
+  }
+  return -1;
+}
+
+// Interlaced pictures that would take a quarter of a gibibyte each decoded whole, as
+// many as there are decoders: together they stay within the memory all decoders
+// share, measured as the process's peak resident memory, and each gets its thumbnail.
+TEST_F(ThumbnailPool, GiantInterlacedPicturesStayWithinTheSharedMemoryBudget) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory hides the decoders' own";
+  if (status_kib("VmHWM") < 0) GTEST_SKIP() << "no peak resident memory to read here";
+  // 8192 x 8192 RGBA, 256 MiB decoded whole: colour bands and blocks, which an
+  // interlaced file stores in well under a megabyte.
+  constexpr std::uint32_t kSide = 8192;
+  constexpr unsigned kDecoders = 4;
+  const auto folder = sandbox.dir() / "pictures";
+  const auto first = folder / "giant-0.png";
+  write_large_png(first, kSide, kSide, 4, true, [](std::uint32_t y, std::uint8_t* row) {
+    for (std::uint32_t x = 0; x < kSide; ++x, row += 4) {
+      row[0] = std::uint8_t(x >> 5);
+      row[1] = std::uint8_t(y >> 5);
+      row[2] = std::uint8_t(((x >> 10) ^ (y >> 10)) * 37);
+      row[3] = std::uint8_t(255 - (((x + y) >> 9) & 127));
+    }
+  });
+  ASSERT_LT(std::filesystem::file_size(first), 4'000'000u);
+  entries.push_back({Kind::photo_png, first});
+  for (unsigned i = 1; i < kDecoders; ++i) {
+    entries.push_back({Kind::photo_png, folder / ("giant-" + std::to_string(i) + ".png")});
+    std::filesystem::copy_file(first, entries.back().path);
+  }
+
+  std::ofstream("/proc/self/clear_refs") << "5";  // starts the peak afresh
+  const long before_kib = status_kib("VmRSS");
+  const Outcome got = run("giant", kDecoders);
+  const long peak_kib = status_kib("VmHWM");
+  std::cout << "[ memory   ] " << kDecoders << " decoders, peak " << (peak_kib - before_kib) / 1024
+            << " MiB above the start\n";
+  EXPECT_LE(std::uint64_t(peak_kib - before_kib) * 1024, kDecodeMemoryLimit);
+  ASSERT_EQ(got.rows.size(), entries.size());
+  for (const Row& row : got.rows) {
+    EXPECT_TRUE(row.thumbnail.has_value() && !row.failed) << row.id;
+  }
+  EXPECT_EQ(got.texts.back(), "Thumbnail generation complete");
 }
 
 }  // namespace

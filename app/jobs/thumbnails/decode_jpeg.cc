@@ -128,8 +128,26 @@ struct DecodeState {
   std::optional<RowScaler> scaler;
   std::vector<JSAMPLE> rows;
   std::vector<JSAMPLE> rgb;
+  std::optional<DecodeMemoryBudget::Reservation> memory;
   std::string failure;
 };
+
+// What libjpeg holds at once for the output size it was set to: a progressive file
+// keeps every coefficient of the picture (two bytes each, whole blocks), a sequential
+// one a row of blocks; both a few dozen rows of samples for upsampling and colour
+// conversion.
+std::uint64_t libjpeg_bytes(const jpeg_decompress_struct& info) {
+  std::uint64_t bytes = std::uint64_t(info.output_width) * info.num_components * 64;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& component = info.comp_info[c];
+    const std::uint64_t across =
+        (component.width_in_blocks + component.h_samp_factor - 1) / component.h_samp_factor * component.h_samp_factor;
+    const std::uint64_t down =
+        (component.height_in_blocks + component.v_samp_factor - 1) / component.v_samp_factor * component.v_samp_factor;
+    bytes += across * DCTSIZE2 * sizeof(JCOEF) * (info.progressive_mode ? down : component.v_samp_factor);
+  }
+  return bytes;
+}
 
 // Converts one row of Adobe CMYK (usually stored inverted) to RGB.
 void cmyk_to_rgb(const JSAMPLE* cmyk, JSAMPLE* rgb, JDIMENSION width, bool inverted) {
@@ -144,7 +162,7 @@ void cmyk_to_rgb(const JSAMPLE* cmyk, JSAMPLE* rgb, JDIMENSION width, bool inver
 
 // The part that libjpeg may jump out of. Only trivially destructible locals here.
 bool run_decoder(Decompressor& d, std::FILE* file, SourceDetail detail, const std::atomic<bool>* stop_requested,
-                 DecodeState& state) {
+                 DecodeMemoryBudget& budget, DecodeState& state) {
   jpeg_decompress_struct& info = d.info;
   info.err = jpeg_std_error(&d.errors.base);
   d.errors.base.error_exit = on_error;
@@ -203,6 +221,17 @@ bool run_decoder(Decompressor& d, std::FILE* file, SourceDetail detail, const st
       info.scale_num = 8;
     }
   }
+  jpeg_calc_output_dimensions(&info);
+  const PictureSize output{info.output_width, info.output_height};
+  const std::uint64_t need = kDecodeOverheadBytes + libjpeg_bytes(info) +
+                             std::uint64_t(output.width) * decoded_channels * kBatchRows +
+                             RowScaler::memory_bytes(output, target, channels);
+  auto reserved = budget.reserve(need, stop_requested);
+  if (!reserved) {
+    state.failure = reserved.error().text;
+    return false;
+  }
+  state.memory = std::move(*reserved);
   jpeg_start_decompress(&info);
 
   const JDIMENSION width = info.output_width;
@@ -232,11 +261,12 @@ bool run_decoder(Decompressor& d, std::FILE* file, SourceDetail detail, const st
 
 }  // namespace
 
-Result<Picture> decode_jpeg_thumbnail(std::FILE* file, SourceDetail detail, const std::atomic<bool>* stop_requested) {
+Result<Picture> decode_jpeg_thumbnail(std::FILE* file, SourceDetail detail, const std::atomic<bool>* stop_requested,
+                                      DecodeMemoryBudget& budget) {
   // The decompressor holds the read buffer: on the heap, not the job thread's stack.
   auto decompressor = std::make_unique<Decompressor>();
   DecodeState state;
-  if (!run_decoder(*decompressor, file, detail, stop_requested, state)) return fail(state.failure);
+  if (!run_decoder(*decompressor, file, detail, stop_requested, budget, state)) return fail(state.failure);
   return state.scaler->take();
 }
 

@@ -5,8 +5,12 @@
 namespace shelvora {
 
 DecoderPool::DecoderPool(const std::vector<PendingThumbnail>& list, unsigned decoders,
-                         const std::atomic<bool>& stop_requested)
-    : list_(list), stop_requested_(stop_requested), ahead_(2 * std::size_t(decoders)), prepared_(list.size()) {
+                         const std::atomic<bool>& stop_requested, DecodeMemoryBudget& budget)
+    : list_(list),
+      stop_requested_(stop_requested),
+      budget_(budget),
+      ahead_(2 * std::size_t(decoders)),
+      prepared_(list.size()) {
   for (unsigned d = 0; d < decoders; ++d) {
     try {
       threads_.emplace_back([this] { decode_in_turn(); });
@@ -35,7 +39,7 @@ void DecoderPool::decode_in_turn() {
       i = next_++;
     }
     PreparedThumbnail made;
-    if (!stop_requested_.load()) made = prepare_thumbnail(list_[i], stop_requested_);
+    if (!stop_requested_.load()) made = prepare_thumbnail(list_[i], stop_requested_, budget_);
     {
       const std::lock_guard lock(mutex_);
       prepared_[i] = std::move(made);

@@ -1,9 +1,10 @@
 #pragma once
 // Threads that prepare the thumbnails of a work list ahead of the job's thread,
 // which takes them in list order and alone records them. The decoders run at most a
-// few pictures ahead of the job, so memory stays bounded by the number of decoders
-// times one picture's need; a prepared picture waiting for its turn holds only its
-// JPEG. No picture is begun while a stop is requested.
+// few pictures ahead of the job, and their decodes share one memory budget, so a
+// picture that would need more than is left waits for others to finish; a prepared
+// picture waiting for its turn holds only its JPEG. No picture is begun while a stop
+// is requested.
 
 #include <atomic>
 #include <condition_variable>
@@ -13,15 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/jobs/thumbnails/decode_memory.h"
 #include "app/jobs/thumbnails/prepared_thumbnail.h"
 
 namespace shelvora {
 
 class DecoderPool {
  public:
-  // The list must outlive the pool. Starts up to `decoders` threads (fewer when the
-  // system will not make them).
-  DecoderPool(const std::vector<PendingThumbnail>& list, unsigned decoders, const std::atomic<bool>& stop_requested);
+  // The list and the budget must outlive the pool. Starts up to `decoders` threads
+  // (fewer when the system will not make them).
+  DecoderPool(const std::vector<PendingThumbnail>& list, unsigned decoders, const std::atomic<bool>& stop_requested,
+              DecodeMemoryBudget& budget = shared_decode_memory_budget());
   DecoderPool(const DecoderPool&) = delete;
   DecoderPool& operator=(const DecoderPool&) = delete;
   // Lets the pictures in work finish (a stop request cuts their decode short),
@@ -38,6 +41,7 @@ class DecoderPool {
 
   const std::vector<PendingThumbnail>& list_;
   const std::atomic<bool>& stop_requested_;
+  DecodeMemoryBudget& budget_;
   std::size_t ahead_;  // how many entries past the job's may be begun or waiting
 
   std::mutex mutex_;

@@ -85,6 +85,15 @@ RowScaler::RowScaler(PictureSize source, PictureSize target, int channels, int b
   result_.samples.assign(std::size_t(target.width) * target.height * channels, 0);
 }
 
+std::uint64_t RowScaler::memory_bytes(PictureSize source, PictureSize target, int channels) {
+  // Shrinking keeps two or three output rows open at once; enlarging keeps open every
+  // output row that a source row feeds.
+  const std::uint64_t open_rows = target.height / std::max<std::uint32_t>(source.height, 1) + 3;
+  const std::uint64_t taps = 3 * (std::uint64_t(target.width) + target.height) * 16;
+  return open_rows * source.width * channels * sizeof(float) + taps +
+         std::uint64_t(target.width) * target.height * channels * sizeof(std::uint16_t);
+}
+
 void RowScaler::push_row(std::span<const std::uint8_t> row) { push(row); }
 void RowScaler::push_row(std::span<const std::uint16_t> row) { push(row); }
 

@@ -49,6 +49,10 @@ class RowScaler {
   // The scaled picture; call once, after complete().
   Picture take();
 
+  // Bytes a scaler of these sizes holds at most (its rows of sums, taps and result),
+  // for the decoders' memory budget.
+  static std::uint64_t memory_bytes(PictureSize source, PictureSize target, int channels);
+
  private:
   struct OpenRow {
     std::uint32_t y;
