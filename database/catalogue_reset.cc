@@ -1,7 +1,7 @@
 #include "database/catalogue_reset.h"
 
 #include "base/path_text.h"
-#include "database/file_search_index_file.h"
+#include "database/search_index/file_search_index_file.h"
 #include "database/statement.h"
 
 namespace shelvora {

@@ -1,6 +1,6 @@
 #include "database/thumbnails.h"
 
-#include "database/indexed_file_search.h"
+#include "database/quiet_commit.h"
 #include "database/statement.h"
 #include "database/stored_path.h"
 
@@ -70,8 +70,9 @@ Status set_thumbnail_path(CatalogueConnection& db, const PendingThumbnail& pictu
 }
 
 Status mark_thumbnail_failed(CatalogueConnection& db, const PendingThumbnail& picture) {
-  return commit_beside_file_search(
-      db, [&] { return execute_statement(db, kMarkThumbnailFailed, {picture.id, picture.path}); });
+  return commit_beside_file_search(db, [&] {
+    return execute_statement(db, kMarkThumbnailFailed, {picture.id, picture.path});
+  });
 }
 
 Result<bool> thumbnail_row_holds(CatalogueConnection& db, const PendingThumbnail& picture) {

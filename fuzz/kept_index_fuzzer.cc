@@ -1,13 +1,14 @@
 // The search index read back from its file: the input is the file's bytes. Whatever
 // they hold, reading them gives an index whose every search stays within its data
 // (the sanitizers watch), or no index at all.
-// The seeds are whole index files of small catalogues.
+// The seeds are whole index files of small catalogues, in the layout of
+// KeptIndexHeader (version 2).
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "database/file_search_index_file.h"
+#include "database/search_index/file_search_index_file.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace shelvora;

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "app/host/window/page_lookup.h"
+#include "app/host/page/page_lookup.h"
 
 using namespace shelvora;
 

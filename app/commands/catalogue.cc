@@ -4,7 +4,8 @@
 #include "app/commands/args.h"
 #include "app/commands/handlers.h"
 #include "database/folders.h"
-#include "database/indexed_file_search.h"
+#include "database/quiet_commit.h"
+#include "database/search_index/indexed_file_search.h"
 
 namespace shelvora {
 

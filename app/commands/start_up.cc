@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "database/connection.h"
-#include "database/indexed_file_search.h"
+#include "database/search_index/indexed_file_search.h"
 
 namespace shelvora {
 

@@ -17,7 +17,8 @@ add_custom_command(
           -DDEPFILE=${CMAKE_CURRENT_BINARY_DIR}/embedded_page_files.d
           -P ${webview2_dir}/embed_page.cmake
   DEPFILE ${CMAKE_CURRENT_BINARY_DIR}/embedded_page_files.d
-  DEPENDS ${webview2_dir}/embed_page.cmake ${SHELVORA_WEBVIEW2_BRIDGE_SCRIPT}
+  DEPENDS ${webview2_dir}/embed_page.cmake ${CMAKE_CURRENT_LIST_DIR}/page/page_folder.cmake
+          ${SHELVORA_WEBVIEW2_BRIDGE_SCRIPT}
   COMMENT "Embedding the page from ${SHELVORA_PAGE_DIR}"
   VERBATIM)
 
@@ -42,14 +43,6 @@ configure_file(${webview2_dir}/shelvora.rc.in ${CMAKE_CURRENT_BINARY_DIR}/shelvo
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/shelvora.rc PROPERTIES
   OBJECT_DEPENDS "${SHELVORA_WINDOWS_ICON};${webview2_dir}/shelvora.manifest")
 
-add_library(shelvora_webview2_logic STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/window/page_lookup.cc
-  ${CMAKE_CURRENT_LIST_DIR}/window/command_queue.cc
-  ${CMAKE_CURRENT_LIST_DIR}/window/page_messages.cc
-  ${CMAKE_CURRENT_LIST_DIR}/window/page_message_queue.cc)
-target_include_directories(shelvora_webview2_logic PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(shelvora_webview2_logic PUBLIC shelvora_app PRIVATE shelvora_warnings)
-
 add_executable(shelvora WIN32
   ${webview2_dir}/main.cc
   ${webview2_dir}/main_window.cc
@@ -66,7 +59,7 @@ target_include_directories(shelvora PRIVATE ${webview2_dir}/include)
 target_include_directories(shelvora SYSTEM PRIVATE ${SHELVORA_WEBVIEW2_DIR}/include)
 # wWinMain, the UTF-16 entry point.
 target_link_options(shelvora PRIVATE -municode)
-target_link_libraries(shelvora PRIVATE shelvora_webview2_logic shelvora_app shlwapi ole32 shell32 user32 gdi32
+target_link_libraries(shelvora PRIVATE shelvora_page shelvora_app shlwapi ole32 shell32 user32 gdi32
   shelvora_warnings)
 # The loader beside the program, where it is looked for.
 add_custom_command(TARGET shelvora POST_BUILD

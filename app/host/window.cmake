@@ -24,12 +24,12 @@ add_custom_command(
           -DGLIB_COMPILE_RESOURCES=${GLIB_COMPILE_RESOURCES}
           -P ${window_dir}/embed_page.cmake
   DEPFILE ${CMAKE_CURRENT_BINARY_DIR}/page_resource.d
-  DEPENDS ${window_dir}/embed_page.cmake
+  DEPENDS ${window_dir}/embed_page.cmake ${CMAKE_CURRENT_LIST_DIR}/page/page_folder.cmake
   COMMENT "Embedding the page from ${SHELVORA_PAGE_DIR}"
   VERBATIM)
 
 # The window's own files (the bridge script), never served to the page.
-shelvora_bridge_script(webkit ${CMAKE_CURRENT_BINARY_DIR}/host/bridge.js)
+shelvora_bridge_script(${window_dir}/bridge_webkit.js ${CMAKE_CURRENT_BINARY_DIR}/host/bridge.js)
 add_custom_command(
   OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/host_resource.c
   COMMAND ${GLIB_COMPILE_RESOURCES} --generate-source --manual-register --c-name shelvora_host
@@ -63,16 +63,11 @@ add_library(shelvora_window_resources OBJECT
   ${CMAKE_CURRENT_BINARY_DIR}/icon_resource.c)
 target_link_libraries(shelvora_window_resources PRIVATE PkgConfig::WEBKIT)
 
-# Window parts that know no WebKit, shared with the WebView2 window but for the
-# GPU check: page lookup, the command queue, the events' framing and queue.
-add_library(shelvora_window_logic STATIC
-  ${window_dir}/gpu_presence.cc
-  ${window_dir}/page_lookup.cc
-  ${window_dir}/command_queue.cc
-  ${window_dir}/page_messages.cc
-  ${window_dir}/page_message_queue.cc)
+# Window parts that know no WebKit: the GPU check, over the page's side that
+# both windows share (shelvora_page).
+add_library(shelvora_window_logic STATIC ${window_dir}/gpu_presence.cc)
 target_include_directories(shelvora_window_logic PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(shelvora_window_logic PUBLIC shelvora_app PRIVATE shelvora_warnings PkgConfig::GIO)
+target_link_libraries(shelvora_window_logic PUBLIC shelvora_page PRIVATE shelvora_warnings PkgConfig::GIO)
 
 add_library(shelvora_window STATIC
   ${window_dir}/embedded_files.cc

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "database/file_search_index_file.h"
+#include "database/search_index/file_search_index_file.h"
 #include "database/statement.h"
 
 namespace shelvora {

@@ -15,7 +15,7 @@
 #include "base/unicode_text.h"
 #include "bench/catalogue/floors.h"
 #include "bench/catalogue/sections.h"
-#include "database/indexed_file_search.h"
+#include "database/search_index/indexed_file_search.h"
 #include "database/search.h"
 #include "database/search_statement.h"
 #include "database/statement.h"

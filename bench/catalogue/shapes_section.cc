@@ -13,9 +13,10 @@
 #include "base/unicode_text.h"
 #include "bench/catalogue/bridge_client.h"
 #include "bench/catalogue/sections.h"
-#include "database/file_search_index_file.h"
-#include "database/indexed_file_search.h"
+#include "database/quiet_commit.h"
 #include "database/search.h"
+#include "database/search_index/file_search_index_file.h"
+#include "database/search_index/indexed_file_search.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
 #include "database/thumbnails.h"
@@ -37,9 +38,12 @@ struct Case {
   std::string query;
 };
 const std::vector<Case> kCases = {
-    {"frequent fragment", "img"},       {"rare fragment", "passport"},
-    {"matches nothing", "zqxv"},        {"extension", "pdf"},
-    {"empty text", ""},                 {"with a '/'", "pictures/album 1"},
+    {"frequent fragment", "img"},
+    {"rare fragment", "passport"},
+    {"matches nothing", "zqxv"},
+    {"extension", "pdf"},
+    {"empty text", ""},
+    {"with a '/'", "pictures/album 1"},
     {"with wildcards", "img_0%1"},
 };
 
@@ -202,10 +206,11 @@ void searches_during_bookkeeping() {
   }
   stop = true;
   job.join();
-  std::printf("  in process, a search every %lld ms for %s s while %ld bookkeeping commits ran: %s;"
-              " index built %d more times\n",
-              static_cast<long long>(kBetweenSearches.count()), fixed(kJobSeconds, 0).c_str(), commits.load(),
-              spread.text().c_str(), file_search_index_figures().builds - builds);
+  std::printf(
+      "  in process, a search every %lld ms for %s s while %ld bookkeeping commits ran: %s;"
+      " index built %d more times\n",
+      static_cast<long long>(kBetweenSearches.count()), fixed(kJobSeconds, 0).c_str(), commits.load(),
+      spread.text().c_str(), file_search_index_figures().builds - builds);
 }
 
 struct BridgeFigures {
@@ -255,8 +260,7 @@ BridgeFigures through_bridge(const Options& o, double build_seconds) {
   Stopwatch running;
   for (std::size_t i = 0; running.seconds() < kJobSeconds; ++i) {
     const Case& c = kCases[i % kCases.size()];
-    f.during_job.ms.push_back(
-        ms(bridge.request("search_files", "{\"query\":" + json_text(c.query) + "}").seconds));
+    f.during_job.ms.push_back(ms(bridge.request("search_files", "{\"query\":" + json_text(c.query) + "}").seconds));
     std::this_thread::sleep_for(kBetweenSearches);
   }
   f.job_events = bridge.events();
@@ -291,9 +295,10 @@ void one_shape(const Options& o, const std::string& shape, std::size_t rows, boo
       grouped(double(figures.rows)).c_str(), grouped(double(figures.folders)).c_str(),
       grouped(double(figures.set_aside)).c_str(), fixed(double(figures.memory_bytes) / 1048576.0, 1).c_str(),
       fixed(per_million, 1).c_str(), fixed(figures.last_build_seconds, 2).c_str());
-  std::printf("  first search right after the first open: %s ms (the statement answers while the index is built);"
-              " index ready %s s after the open\n",
-              fixed(first_ms, 1).c_str(), fixed(ready_seconds, 2).c_str());
+  std::printf(
+      "  first search right after the first open: %s ms (the statement answers while the index is built);"
+      " index ready %s s after the open\n",
+      fixed(first_ms, 1).c_str(), fixed(ready_seconds, 2).c_str());
 
   // The next start on the unchanged catalogue reads back the index the build kept.
   {
@@ -320,8 +325,8 @@ void one_shape(const Options& o, const std::string& shape, std::size_t rows, boo
         const std::vector<std::string> folders = listed ? kListed : std::vector<std::string>{};
         const std::string key = c.query + (listed ? "|listed" : "");
         std::size_t from_index = 0, from_statement = 0;
-        index_ms[key].push_back(ms(timed([&](CatalogueConnection& db) { return indexed(db, c.query, folders); },
-                                         &from_index)));
+        index_ms[key].push_back(
+            ms(timed([&](CatalogueConnection& db) { return indexed(db, c.query, folders); }, &from_index)));
         if (with_statement_runs || run == 1) {
           statement_ms[key].push_back(ms(timed(
               [&](CatalogueConnection& db) { return lowered_statement(db, c.query, folders); }, &from_statement)));

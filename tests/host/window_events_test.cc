@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/host/window/bridge.h"
-#include "app/host/window/command_queue.h"
+#include "app/host/page/command_queue.h"
 #include "app/host/window/embedded_files.h"
 #include "app/host/window/window_event_sink.h"
 

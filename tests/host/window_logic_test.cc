@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/host/window/command_queue.h"
+#include "app/host/page/command_queue.h"
 #include "app/host/window/gpu_presence.h"
-#include "app/host/window/page_lookup.h"
-#include "app/host/window/page_message_queue.h"
-#include "app/host/window/page_messages.h"
-#include "app/host/window/page_origin.h"
+#include "app/host/page/page_lookup.h"
+#include "app/host/page/page_message_queue.h"
+#include "app/host/page/page_messages.h"
+#include "app/host/page/page_origin.h"
 #include "tests/support/sandbox.h"
 
 namespace shelvora {

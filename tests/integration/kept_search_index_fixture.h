@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "base/path_text.h"
-#include "database/file_search_index_file.h"
-#include "database/indexed_file_search.h"
 #include "database/search.h"
+#include "database/search_index/file_search_index_file.h"
+#include "database/search_index/indexed_file_search.h"
 #include "tests/integration/catalogue_helpers.h"
 
 namespace shelvora {

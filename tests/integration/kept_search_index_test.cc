@@ -10,9 +10,10 @@
 
 #include "base/path_text.h"
 #include "database/catalogue_reset.h"
-#include "database/file_search_index_file.h"
-#include "database/indexed_file_search.h"
+#include "database/quiet_commit.h"
 #include "database/search.h"
+#include "database/search_index/file_search_index_file.h"
+#include "database/search_index/indexed_file_search.h"
 #include "database/statement.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/integration/kept_search_index_fixture.h"

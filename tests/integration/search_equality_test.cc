@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/unicode_text.h"
-#include "database/indexed_file_search.h"
+#include "database/search_index/indexed_file_search.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
 #include "tests/integration/catalogue_helpers.h"
@@ -157,21 +157,38 @@ std::variant<std::vector<Hit>, std::string> outcome(const Result<std::vector<Fil
   return hits;
 }
 
+// The one check of this file: the reference (the statement with LOWER()), the
+// statement search_files runs and the index give the same outcome for text under
+// folders. True when that outcome holds at least one hit. A text longer than 80
+// bytes is named by its length.
+bool all_agree(CatalogueConnection& db, const std::string& text, const std::vector<std::string>& folders) {
+  const auto reference = outcome(lowered_search(db, text, folders));
+  std::string listed;
+  for (const auto& f : folders) listed += " [" + f + "]";
+  const std::string named = text.size() > 80 ? std::to_string(text.size()) + " bytes" : "'" + text + "'";
+  EXPECT_EQ(outcome(search_files(db, text, folders)), reference)
+      << "statement, text " << named << ", folders" << listed;
+  EXPECT_EQ(outcome(search_files_indexed(db, text, folders)), reference)
+      << "index, text " << named << ", folders" << listed;
+  const auto* hits = std::get_if<std::vector<Hit>>(&reference);
+  return hits && !hits->empty();
+}
+
+// all_agree over each text, under each folder list.
+void all_agree_on(CatalogueConnection& db, const std::vector<std::string>& texts,
+                  const std::vector<std::vector<std::string>>& folder_lists) {
+  for (const std::string& text : texts) {
+    for (const std::vector<std::string>& folders : folder_lists) all_agree(db, text, folders);
+  }
+}
+
 // Runs random searches on the catalogue three ways; returns how many hit lists were
 // compared that held at least one hit.
 int compare_searches(CatalogueConnection& db, Rng& rng, const std::vector<Row>& rows, int searches) {
   int with_hits = 0;
   for (int i = 0; i < searches; ++i) {
     const std::string text = random_text(rng, rows);
-    const std::vector<std::string> folders = random_folders(rng, rows);
-    const auto reference = outcome(lowered_search(db, text, folders));
-    const auto statement = outcome(search_files(db, text, folders));
-    const auto indexed = outcome(search_files_indexed(db, text, folders));
-    std::string listed;
-    for (const auto& f : folders) listed += " [" + f + "]";
-    EXPECT_EQ(statement, reference) << "statement, text '" << text << "', folders" << listed;
-    EXPECT_EQ(indexed, reference) << "index, text '" << text << "', folders" << listed;
-    if (const auto* hits = std::get_if<std::vector<Hit>>(&reference); hits && !hits->empty()) ++with_hits;
+    with_hits += all_agree(db, text, random_folders(rng, rows));
     if (::testing::Test::HasFailure()) return with_hits;
   }
   return with_hits;
@@ -280,14 +297,11 @@ TEST(SearchEquality, AgreeOnThousandsOfListedFolders) {
   folders.push_back("/nothing/here");
   std::sort(folders.begin(), folders.end());
   insert_rows(db, rows);
-  for (const std::string text : {"", "f0001", "f0002\xEF\xBF\xBF", "x3", "%", "_.t", "zz"}) {
-    const auto reference = outcome(lowered_search(db, text, folders));
-    EXPECT_EQ(outcome(search_files(db, text, folders)), reference) << text;
-    EXPECT_EQ(outcome(search_files_indexed(db, text, folders)), reference) << text;
-  }
+  all_agree_on(db, {"", "f0001", "f0002\xEF\xBF\xBF", "x3", "%", "_.t", "zz"}, {folders});
   // The flat form, for the record.
   std::string flat = "SELECT path FROM files WHERE deleted = 0 AND (";
-  for (std::size_t i = 0; i < folders.size(); ++i) flat += (i ? " OR path LIKE ?" : "path LIKE ?") + std::to_string(i + 1);
+  for (std::size_t i = 0; i < folders.size(); ++i)
+    flat += (i ? " OR path LIKE ?" : "path LIKE ?") + std::to_string(i + 1);
   flat += ")";
   auto stmt = Statement::prepare(db, flat);
   ASSERT_FALSE(stmt);
@@ -304,31 +318,21 @@ TEST(SearchEquality, AgreeOnOddTextsAndOddRows) {
   insert_rows(db, rows);
   const std::vector<std::string> texts = {std::string(49998, 'a'), std::string(49999, 'a'), std::string("a\0b", 3),
                                           "\xEF\xBF\xBF", "\xEF\xBF\xBD"};
-  auto all_agree = [&] {
-    for (const std::string& text : texts) {
-      for (const std::vector<std::string>& folders : {std::vector<std::string>{}, {"/data/a"}, {"/nowhere"}}) {
-        const auto reference = outcome(lowered_search(db, text, folders));
-        EXPECT_EQ(outcome(search_files(db, text, folders)), reference) << text.size();
-        EXPECT_EQ(outcome(search_files_indexed(db, text, folders)), reference) << text.size();
-      }
-    }
+  auto odd_texts_agree = [&] {
+    all_agree_on(db, texts, {{}, {"/data/a"}, {"/nowhere"}});
     compare_searches(db, rng, rows, 40);
   };
-  all_agree();
+  odd_texts_agree();
   EXPECT_EQ(file_search_index_figures().set_aside, 0u);
   // A present row whose size is NULL: every search that returns it fails on it.
   exec_sql(db, "UPDATE files SET size_bytes = NULL WHERE id = (SELECT min(id) FROM files WHERE deleted = 0)");
-  all_agree();
+  odd_texts_agree();
   // A BLOB extension "abc": LIKE never matches a BLOB, LOWER() makes text of it, so
   // the search finds the row and fails reading it.
   exec_sql(db,
            "UPDATE files SET size_bytes = 7, extension = x'616263'"
            " WHERE id = (SELECT id FROM files WHERE deleted = 0 ORDER BY id LIMIT 1 OFFSET 1)");
-  for (const std::string text : {"abc", "ABC", "zzzz"}) {
-    const auto reference = outcome(lowered_search(db, text, {}));
-    EXPECT_EQ(outcome(search_files(db, text, {})), reference) << text;
-    EXPECT_EQ(outcome(search_files_indexed(db, text, {})), reference) << text;
-  }
+  all_agree_on(db, {"abc", "ABC", "zzzz"}, {{}});
   EXPECT_EQ(outcome(search_files_indexed(db, "abc", {})),
             (std::variant<std::vector<Hit>, std::string>("Invalid column type Blob at index: 2, name: extension")));
 }
@@ -373,9 +377,7 @@ TEST(SearchEquality, AgreeOnFragmentsWithASeparatorShortAndLong) {
       const std::string& listed = pick(rng, rows).path;
       folders.push_back(listed.substr(0, listed.rfind(separator)));
     }
-    const auto reference = outcome(lowered_search(db, text, folders));
-    EXPECT_EQ(outcome(search_files_indexed(db, text, folders)), reference) << text.size() << " bytes: " << text;
-    if (const auto* hits = std::get_if<std::vector<Hit>>(&reference); hits && !hits->empty()) ++with_hits;
+    with_hits += all_agree(db, text, folders);
   }
   EXPECT_GT(with_hits, 20);
 }

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/unicode_text.h"
-#include "database/indexed_file_search.h"
+#include "database/search_index/indexed_file_search.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
 #include "tests/thumbnails/picture_files.h"

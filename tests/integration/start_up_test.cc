@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/start_up.h"
-#include "database/indexed_file_search.h"
+#include "database/search_index/indexed_file_search.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
 

@@ -5,16 +5,9 @@
 #
 # Inputs: PAGE_DIR, BRIDGE_SCRIPT, OUTPUT_CC, DEPFILE.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../page/page_folder.cmake)
 
-if(NOT EXISTS "${PAGE_DIR}/index.html")
-  message(FATAL_ERROR
-    "Shelvora's page is missing: ${PAGE_DIR}/index.html does not exist.\n"
-    "Build the page first (cd ui && npm run build), or point SHELVORA_PAGE_DIR at a folder holding the built page.")
-endif()
-
-file(GLOB_RECURSE page_files RELATIVE "${PAGE_DIR}" LIST_DIRECTORIES false "${PAGE_DIR}/*")
-file(GLOB_RECURSE page_dirs LIST_DIRECTORIES true "${PAGE_DIR}/*")
-list(SORT page_files)
+shelvora_page_files("${PAGE_DIR}" page_files page_dirs)
 
 # Every array ends in a NUL that is not part of the file, so none is empty.
 function(byte_array name file out)
@@ -62,13 +55,4 @@ std::string_view bridge_script_text() {
 file(COPY_FILE "${OUTPUT_CC}.tmp" "${OUTPUT_CC}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT_CC}.tmp")
 
-set(deps "${PAGE_DIR}" "${BRIDGE_SCRIPT}")
-foreach(p IN LISTS page_dirs)
-  list(APPEND deps "${p}")
-endforeach()
-set(depfile_text "${OUTPUT_CC}:")
-foreach(p IN LISTS deps)
-  string(REPLACE " " "\\ " p "${p}")
-  string(APPEND depfile_text " \\\n  ${p}")
-endforeach()
-file(WRITE "${DEPFILE}" "${depfile_text}\n")
+shelvora_write_depfile("${DEPFILE}" "${OUTPUT_CC}" "${PAGE_DIR}" "${BRIDGE_SCRIPT}" ${page_dirs})

@@ -25,8 +25,8 @@
 #include "app/host/webview2/webview2_loader.h"
 #include "app/host/webview2/webview_bridge.h"
 #include "app/host/webview2/webview_event_sink.h"
-#include "app/host/window/command_queue.h"
-#include "app/host/window/page_origin.h"
+#include "app/host/page/command_queue.h"
+#include "app/host/page/page_origin.h"
 #include "app/shell/headless_desktop.h"
 #include "base/wide_text_windows.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/host/webview2/com_handler.h"
-#include "app/host/window/page_origin.h"
+#include "app/host/page/page_origin.h"
 #include "base/wide_text_windows.h"
 
 using Microsoft::WRL::ComPtr;

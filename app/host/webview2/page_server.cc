@@ -7,8 +7,8 @@
 
 #include "app/host/webview2/com_handler.h"
 #include "app/host/webview2/embedded_page.h"
-#include "app/host/window/page_lookup.h"
-#include "app/host/window/page_origin.h"
+#include "app/host/page/page_lookup.h"
+#include "app/host/page/page_origin.h"
 #include "base/wide_text_windows.h"
 
 using Microsoft::WRL::ComPtr;

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/host/webview2/webview_event_sink.h"
-#include "app/host/window/command_queue.h"
+#include "app/host/page/command_queue.h"
 
 namespace shelvora {
 

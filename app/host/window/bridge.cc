@@ -4,7 +4,7 @@
 
 #include "app/commands/wire.h"
 #include "app/host/window/embedded_files.h"
-#include "app/host/window/page_origin.h"
+#include "app/host/page/page_origin.h"
 
 namespace shelvora {
 

@@ -6,7 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/host/window/command_queue.h"
+#include "app/host/page/command_queue.h"
 
 namespace shelvora {
 

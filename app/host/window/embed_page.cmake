@@ -4,16 +4,9 @@
 #
 # Inputs: PAGE_DIR, OUTPUT_C, DEPFILE, GLIB_COMPILE_RESOURCES.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../page/page_folder.cmake)
 
-if(NOT EXISTS "${PAGE_DIR}/index.html")
-  message(FATAL_ERROR
-    "Shelvora's page is missing: ${PAGE_DIR}/index.html does not exist.\n"
-    "Build the page first (cd ui && npm run build), or point SHELVORA_PAGE_DIR at a folder holding the built page.")
-endif()
-
-file(GLOB_RECURSE page_files RELATIVE "${PAGE_DIR}" LIST_DIRECTORIES false "${PAGE_DIR}/*")
-file(GLOB_RECURSE page_dirs LIST_DIRECTORIES true "${PAGE_DIR}/*")
-list(SORT page_files)
+shelvora_page_files("${PAGE_DIR}" page_files page_dirs)
 
 set(xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n  <gresource prefix=\"/com/shelvora/app/page\">\n")
 foreach(f IN LISTS page_files)
@@ -34,14 +27,4 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "glib-compile-resources failed to embed the page from ${PAGE_DIR}")
 endif()
 
-# Folders are listed too: a file added or removed changes its folder's time.
-set(deps "${PAGE_DIR}")
-foreach(p IN LISTS page_dirs)
-  list(APPEND deps "${p}")
-endforeach()
-set(depfile_text "${OUTPUT_C}:")
-foreach(p IN LISTS deps)
-  string(REPLACE " " "\\ " p "${p}")
-  string(APPEND depfile_text " \\\n  ${p}")
-endforeach()
-file(WRITE "${DEPFILE}" "${depfile_text}\n")
+shelvora_write_depfile("${DEPFILE}" "${OUTPUT_C}" "${PAGE_DIR}" ${page_dirs})

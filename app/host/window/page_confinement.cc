@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/host/window/page_origin.h"
+#include "app/host/page/page_origin.h"
 
 namespace shelvora {
 

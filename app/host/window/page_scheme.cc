@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/host/window/embedded_files.h"
-#include "app/host/window/page_lookup.h"
-#include "app/host/window/page_origin.h"
+#include "app/host/page/page_lookup.h"
+#include "app/host/page/page_origin.h"
 
 namespace shelvora {
 

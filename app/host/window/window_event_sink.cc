@@ -1,17 +1,9 @@
 #include "app/host/window/window_event_sink.h"
 
-#include <utility>
+#include <string>
+#include <vector>
 
 namespace shelvora {
-
-Status WindowEventSink::deliver(std::string name, std::string payload_json) {
-  enqueue(PageMessage{std::move(name), std::move(payload_json)});
-  return {};
-}
-
-void WindowEventSink::deliver_drag_drop(std::string notification_json) {
-  enqueue(PageMessage{std::nullopt, std::move(notification_json)});
-}
 
 void WindowEventSink::attach(WebKitWebView* view) {
   view_ = view;
@@ -20,14 +12,12 @@ void WindowEventSink::attach(WebKitWebView* view) {
 
 // One idle callback and one script per batch keep a busy job from flooding the
 // main loop (10,000 events reach the page in about 0.1 s).
-void WindowEventSink::enqueue(PageMessage message) {
-  if (queue_.push(std::move(message))) g_idle_add_full(G_PRIORITY_DEFAULT, flush, this, nullptr);
-}
+void WindowEventSink::wake_main_thread() { g_idle_add_full(G_PRIORITY_DEFAULT, flush, this, nullptr); }
 
 // Main thread. Scripts run in the order they are evaluated, so batches keep order.
 gboolean WindowEventSink::flush(gpointer self) {
   auto* sink = static_cast<WindowEventSink*>(self);
-  const std::vector<PageMessage> batch = sink->queue_.take();
+  const std::vector<PageMessage> batch = sink->take_batch();
   if (sink->view_ == nullptr) return G_SOURCE_REMOVE;  // the window is gone
   const std::string script = dispatch_script(batch);
   webkit_web_view_evaluate_javascript(sink->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,

@@ -17,7 +17,8 @@
 #include "base/utf8.h"
 #include "database/connection.h"
 #include "database/data_folder.h"
-#include "database/indexed_file_search.h"
+#include "database/quiet_commit.h"
+#include "database/search_index/indexed_file_search.h"
 #include "database/thumbnails.h"
 
 namespace shelvora {

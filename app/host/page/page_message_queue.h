@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/host/window/page_messages.h"
+#include "app/host/page/page_messages.h"
 
 namespace shelvora {
 

@@ -1,4 +1,4 @@
-#include "app/host/window/page_message_queue.h"
+#include "app/host/page/page_message_queue.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/host/window/page_messages.h"
+#include "app/host/page/page_messages.h"
 
 #include <cstdint>
 

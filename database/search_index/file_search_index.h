@@ -54,8 +54,7 @@ class FileSearchIndex {
   // The ids of up to limit rows admitted by the filter whose path, name or extension
   // matches '%' + prepared_query + '%', in the search's order. Set-aside rows are not
   // among them.
-  std::vector<std::int64_t> find(std::string_view prepared_query, const FolderFilter& filter,
-                                 std::size_t limit) const;
+  std::vector<std::int64_t> find(std::string_view prepared_query, const FolderFilter& filter, std::size_t limit) const;
 
   // Heap bytes held, counted from the containers' capacities.
   std::size_t memory_bytes() const;
@@ -65,7 +64,7 @@ class FileSearchIndex {
   bool well_formed() const;
 
  private:
-  friend struct FileSearchIndexCodec;  // writes and reads the members below
+  friend struct FileSearchIndexCodec;                   // writes and reads the members below
   static constexpr std::uint32_t kWhole = 0x80000000u;  // folder_ flag: index into whole_
   static constexpr std::uint16_t kNoExtension = 0;
   struct Whole {  // a row whose name is not its path's tail
@@ -79,8 +78,8 @@ class FileSearchIndex {
     return std::string_view(names_).substr(name_start_[row], name_start_[row + 1] - name_start_[row] - 1);
   }
   std::string_view component(std::size_t folder) const {
-    return std::string_view(components_).substr(component_start_[folder],
-                                                component_start_[folder + 1] - component_start_[folder] - 1);
+    return std::string_view(components_)
+        .substr(component_start_[folder], component_start_[folder + 1] - component_start_[folder] - 1);
   }
   // The folder whose path is text, if the tree holds it.
   std::optional<std::uint32_t> folder_of(std::string_view text) const;
@@ -122,9 +121,9 @@ class FileSearchIndex::FolderFilter {
   friend class FileSearchIndex;
   enum : std::uint8_t { kOut = 0, kIn = 1, kNamedFile = 2 };
   bool all_ = true;
-  std::vector<std::uint8_t> state_;  // per folder
+  std::vector<std::uint8_t> state_;                                 // per folder
   std::vector<std::pair<std::uint32_t, std::string>> named_files_;  // a listed path naming a file
-  std::vector<std::string> listed_;                                  // without trailing slashes
+  std::vector<std::string> listed_;                                 // without trailing slashes
 };
 
 class FileSearchIndex::Builder {

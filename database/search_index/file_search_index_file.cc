@@ -1,13 +1,13 @@
-#include "database/file_search_index_file.h"
+#include "database/search_index/file_search_index_file.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,7 +20,7 @@ namespace shelvora {
 
 namespace {
 
-constexpr std::string_view kIndexMagic = "SHVFSIX1";
+constexpr std::string_view kIndexMagic = "SHVFSIDX";
 constexpr std::string_view kSealMagic = "SHVSEAL1";
 // A file is read back only where it was written with the same byte order.
 constexpr std::uint64_t kByteOrder = 0x0102030405060708u;
@@ -110,38 +110,36 @@ bool take_value(ByteSource& in, T& value) {
   return in.read(reinterpret_cast<char*>(&value), sizeof value);
 }
 
-// A section: its length in bytes, then its elements as they lie in memory.
+// A section's bytes: its elements as they lie in memory.
 template <class Container>
-void put_section(FileSink& out, const Container& items) {
-  put_value(out, static_cast<std::uint64_t>(items.size() * sizeof(items[0])));
-  out.write(reinterpret_cast<const char*>(items.data()), items.size() * sizeof(items[0]));
+std::uint64_t bytes_of(const Container& items) {
+  return items.size() * sizeof(items[0]);
 }
 
 template <class Container>
-bool take_section(ByteSource& in, Container& items) {
+void put_section(FileSink& out, const Container& items) {
+  out.write(reinterpret_cast<const char*>(items.data()), static_cast<std::size_t>(bytes_of(items)));
+}
+
+// Reads a section of `bytes` bytes, held against what remains before anything is
+// allocated for it.
+template <class Container>
+bool take_section(ByteSource& in, std::uint64_t bytes, Container& items) {
   constexpr std::size_t kSize = sizeof(items[0]);
-  std::uint64_t bytes = 0;
-  if (!take_value(in, bytes) || bytes % kSize != 0 || bytes > in.remaining()) return false;
+  if (bytes % kSize != 0 || bytes > in.remaining()) return false;
   items.resize(static_cast<std::size_t>(bytes / kSize));
   return in.read(reinterpret_cast<char*>(items.data()), static_cast<std::size_t>(bytes));
 }
 
 // Texts as their lengths and the texts one after another.
-void put_texts(FileSink& out, const std::vector<std::string_view>& texts) {
-  std::vector<std::uint32_t> lengths;
-  std::string joined;
+void flatten(const std::vector<std::string_view>& texts, std::vector<std::uint32_t>& lengths, std::string& joined) {
   for (std::string_view text : texts) {
     lengths.push_back(static_cast<std::uint32_t>(text.size()));
     joined.append(text);
   }
-  put_section(out, lengths);
-  put_section(out, joined);
 }
 
-bool take_texts(ByteSource& in, std::vector<std::string>& texts) {
-  std::vector<std::uint32_t> lengths;
-  std::string joined;
-  if (!take_section(in, lengths) || !take_section(in, joined)) return false;
+bool unflatten(const std::vector<std::uint32_t>& lengths, const std::string& joined, std::vector<std::string>& texts) {
   std::uint64_t total = 0;
   for (std::uint32_t length : lengths) total += length;
   if (total != joined.size()) return false;
@@ -159,9 +157,10 @@ bool take_texts(ByteSource& in, std::vector<std::string>& texts) {
 // reader finds the old file or the new one whole, never a part.
 template <class Fill>
 Status write_aside(const std::filesystem::path& target, Fill fill) {
-  static std::atomic<unsigned> written{0};
+  // A name no other writer takes: random across processes, the thread's own within one.
   std::filesystem::path part = target;
-  part += "." + std::to_string(std::random_device{}()) + "-" + std::to_string(written++) + ".part";
+  part += "." + std::to_string(std::random_device{}()) + "-" +
+          std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + ".part";
   std::error_code error;
   std::filesystem::create_directories(target.parent_path(), error);
   if (error) return fail(error.message());
@@ -188,54 +187,88 @@ std::filesystem::path seal_path(const std::filesystem::path& file) {
 
 // Reads and writes FileSearchIndex's members.
 struct FileSearchIndexCodec {
-  static void encode(const FileSearchIndex& index, FileSink& out) {
-    out.write(kIndexMagic.data(), kIndexMagic.size());
-    put_value(out, kByteOrder);
-    put_value(out, index.id_base_);
-    put_section(out, index.narrow_ids_);
-    put_section(out, index.wide_ids_);
-    put_section(out, index.folder_);
-    put_section(out, index.extension_);
-    put_section(out, index.name_start_);
-    put_section(out, index.names_);
+  // whole_ and extensions_, as the file holds them.
+  struct FlatTexts {
     std::vector<std::uint32_t> whole_rows;
+    std::vector<std::uint32_t> whole_text_lengths;  // each whole row's path, then its filename
+    std::string whole_texts;
+    std::vector<std::uint32_t> extension_lengths;
+    std::string extension_texts;
+  };
+
+  // Every section with what it holds, in the file's order: the one list the writer
+  // and the reader share. Index is FileSearchIndex, const or not.
+  template <class Index, class Visit>
+  static void for_each_section(KeptIndexHeader& h, Index& index, FlatTexts& flat, Visit visit) {
+    visit(h.narrow_ids, index.narrow_ids_);
+    visit(h.wide_ids, index.wide_ids_);
+    visit(h.folder, index.folder_);
+    visit(h.extension, index.extension_);
+    visit(h.name_start, index.name_start_);
+    visit(h.names, index.names_);
+    visit(h.whole_rows, flat.whole_rows);
+    visit(h.whole_text_lengths, flat.whole_text_lengths);
+    visit(h.whole_texts, flat.whole_texts);
+    visit(h.extension_lengths, flat.extension_lengths);
+    visit(h.extension_texts, flat.extension_texts);
+    visit(h.parent, index.parent_);
+    visit(h.component_start, index.component_start_);
+    visit(h.components, index.components_);
+    visit(h.set_aside, index.set_aside_);
+  }
+
+  static void encode(const FileSearchIndex& index, FileSink& out) {
+    FlatTexts flat;
     std::vector<std::string_view> whole_texts;
     for (const FileSearchIndex::Whole& whole : index.whole_) {
-      whole_rows.push_back(whole.row);
+      flat.whole_rows.push_back(whole.row);
       whole_texts.push_back(whole.path);
       whole_texts.push_back(whole.filename);
     }
-    put_section(out, whole_rows);
-    put_texts(out, whole_texts);
-    put_texts(out, std::vector<std::string_view>(index.extensions_.begin(), index.extensions_.end()));
-    put_section(out, index.parent_);
-    put_section(out, index.component_start_);
-    put_section(out, index.components_);
-    put_section(out, index.set_aside_);
+    flatten(whole_texts, flat.whole_text_lengths, flat.whole_texts);
+    flatten(std::vector<std::string_view>(index.extensions_.begin(), index.extensions_.end()), flat.extension_lengths,
+            flat.extension_texts);
+
+    KeptIndexHeader header{};
+    std::copy(kIndexMagic.begin(), kIndexMagic.end(), header.magic);
+    header.version = kKeptIndexVersion;
+    header.header_bytes = sizeof header;
+    header.byte_order = kByteOrder;
+    header.id_base = index.id_base_;
+    std::uint64_t at = sizeof header;
+    for_each_section(header, index, flat, [&](KeptIndexSection& section, const auto& items) {
+      section = KeptIndexSection{at, bytes_of(items)};
+      at += section.length_bytes;
+    });
+    put_value(out, header);
+    for_each_section(header, index, flat, [&](KeptIndexSection&, const auto& items) { put_section(out, items); });
   }
 
   static std::optional<FileSearchIndex> decode(ByteSource& in) {
-    std::string magic(kIndexMagic.size(), '\0');
-    std::uint64_t byte_order = 0;
-    if (!in.read(magic.data(), magic.size()) || magic != kIndexMagic || !take_value(in, byte_order) ||
-        byte_order != kByteOrder) {
+    const std::uint64_t total = in.remaining();
+    KeptIndexHeader header{};
+    if (!take_value(in, header) || std::string_view(header.magic, sizeof header.magic) != kIndexMagic ||
+        header.version != kKeptIndexVersion || header.header_bytes != sizeof header ||
+        header.byte_order != kByteOrder) {
       return std::nullopt;
     }
     FileSearchIndex index;
-    std::vector<std::uint32_t> whole_rows;
+    index.id_base_ = header.id_base;
+    FlatTexts flat;
+    bool read = true;
+    for_each_section(header, index, flat, [&](const KeptIndexSection& section, auto& items) {
+      read = read && section.offset_bytes == total - in.remaining() && take_section(in, section.length_bytes, items);
+    });
     std::vector<std::string> whole_texts;
-    const bool read = take_value(in, index.id_base_) && take_section(in, index.narrow_ids_) &&
-                      take_section(in, index.wide_ids_) && take_section(in, index.folder_) &&
-                      take_section(in, index.extension_) && take_section(in, index.name_start_) &&
-                      take_section(in, index.names_) && take_section(in, whole_rows) && take_texts(in, whole_texts) &&
-                      take_texts(in, index.extensions_) && take_section(in, index.parent_) &&
-                      take_section(in, index.component_start_) && take_section(in, index.components_) &&
-                      take_section(in, index.set_aside_);
-    if (!read || in.remaining() != 0 || whole_texts.size() != 2 * whole_rows.size()) return std::nullopt;
-    index.whole_.reserve(whole_rows.size());
-    for (std::size_t i = 0; i < whole_rows.size(); ++i) {
+    if (!read || in.remaining() != 0 || !unflatten(flat.whole_text_lengths, flat.whole_texts, whole_texts) ||
+        !unflatten(flat.extension_lengths, flat.extension_texts, index.extensions_) ||
+        whole_texts.size() != 2 * flat.whole_rows.size()) {
+      return std::nullopt;
+    }
+    index.whole_.reserve(flat.whole_rows.size());
+    for (std::size_t i = 0; i < flat.whole_rows.size(); ++i) {
       index.whole_.push_back(
-          FileSearchIndex::Whole{std::move(whole_texts[2 * i]), std::move(whole_texts[2 * i + 1]), whole_rows[i]});
+          FileSearchIndex::Whole{std::move(whole_texts[2 * i]), std::move(whole_texts[2 * i + 1]), flat.whole_rows[i]});
     }
     if (!index.well_formed()) return std::nullopt;
     return index;

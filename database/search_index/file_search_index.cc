@@ -1,4 +1,4 @@
-#include "database/file_search_index.h"
+#include "database/search_index/file_search_index.h"
 
 #include <algorithm>
 #include <bit>

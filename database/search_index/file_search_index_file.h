@@ -19,10 +19,41 @@
 
 #include "base/error.h"
 #include "base/file_identity.h"
-#include "database/file_search_index.h"
+#include "database/search_index/file_search_index.h"
 #include "database/sqlite_handle.h"
 
 namespace shelvora {
+
+// The index file's layout, the one description writer and reader share: this
+// header, then every section's bytes where the header places it, one after another,
+// each the elements of one of the index's members as they lie in memory. A file whose
+// magic, version, header size or byte order differs (one of an earlier layout, or
+// from a machine of another byte order) is not read: the index is built anew.
+inline constexpr std::uint32_t kKeptIndexVersion = 2;  // 1: each section's length before it, no header
+
+struct KeptIndexSection {
+  std::uint64_t offset_bytes = 0;  // from the file's start
+  std::uint64_t length_bytes = 0;
+};
+
+struct KeptIndexHeader {
+  char magic[8];               // "SHVFSIDX"
+  std::uint32_t version;       // kKeptIndexVersion
+  std::uint32_t header_bytes;  // sizeof(KeptIndexHeader)
+  std::uint64_t byte_order;    // 0x0102030405060708 as the writer stores it
+  std::int64_t id_base;        // the ids of narrow_ids count from it
+  // Rows, in the search's order.
+  KeptIndexSection narrow_ids, wide_ids, folder, extension, name_start, names;
+  // Rows whose name is not their path's tail: their places, the lengths of their
+  // texts (path, filename, ...) and the texts.
+  KeptIndexSection whole_rows, whole_text_lengths, whole_texts;
+  // The extensions' lengths and texts; the first stands for NULL.
+  KeptIndexSection extension_lengths, extension_texts;
+  // Folders: parents, where each component starts, the components.
+  KeptIndexSection parent, component_start, components;
+  KeptIndexSection set_aside;
+};
+static_assert(sizeof(KeptIndexHeader) == 32 + 15 * sizeof(KeptIndexSection), "no padding inside the header");
 
 // What tells one committed state of a catalogue file from another.
 struct CatalogueState {

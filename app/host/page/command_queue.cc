@@ -1,4 +1,4 @@
-#include "app/host/window/command_queue.h"
+#include "app/host/page/command_queue.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
-#include "app/host/window/page_lookup.h"
+#include "app/host/page/page_lookup.h"
 
 #include <array>
 #include <optional>
 #include <utility>
 
-#include "app/host/window/page_origin.h"
+#include "app/host/page/page_origin.h"
 
 namespace shelvora {
 
