@@ -5,6 +5,8 @@
 # Runs on a display of its own (with_display.sh) in a fresh wine prefix.
 # Usage: missing_runtime_test.sh SHELVORA.EXE
 set -euo pipefail
+# A failing step ends the script (set -e); name it, or the run shows no reason.
+trap 'status=$?; echo "$(basename "$0"): line $LINENO: \"$BASH_COMMAND\" failed with status $status" >&2' ERR
 program=$(realpath "$1")
 
 work=$(mktemp -d /tmp/shelvora-missing-runtime.XXXXXX)
