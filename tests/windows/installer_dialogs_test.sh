@@ -6,6 +6,8 @@
 # stops. Run on a display of its own (with_display.sh), in a fresh wine prefix.
 # Usage: installer_dialogs_test.sh INSTALLER.exe
 set -euo pipefail
+# A failing step ends the script (set -e); name it, or the run shows no reason.
+trap 'status=$?; echo "$(basename "$0"): line $LINENO: \"$BASH_COMMAND\" failed with status $status" >&2' ERR
 installer=$(realpath "$1")
 
 work=$(mktemp -d /tmp/shelvora-installer-dialogs.XXXXXX)

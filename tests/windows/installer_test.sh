@@ -6,6 +6,8 @@
 # too) and keeps the catalogue. Run on a display of its own (with_display.sh).
 # Usage: installer_test.sh INSTALLER.exe VERSION
 set -euo pipefail
+# A failing step ends the script (set -e); name it, or the run shows no reason.
+trap 'status=$?; echo "$(basename "$0"): line $LINENO: \"$BASH_COMMAND\" failed with status $status" >&2' ERR
 installer=$(realpath "$1")
 version=$2
 

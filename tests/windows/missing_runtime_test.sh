@@ -5,6 +5,8 @@
 # Runs on a display of its own (with_display.sh) in a fresh wine prefix.
 # Usage: missing_runtime_test.sh SHELVORA.EXE
 set -euo pipefail
+# A failing step ends the script (set -e); name it, or the run shows no reason.
+trap 'status=$?; echo "$(basename "$0"): line $LINENO: \"$BASH_COMMAND\" failed with status $status" >&2' ERR
 program=$(realpath "$1")
 
 work=$(mktemp -d /tmp/shelvora-missing-runtime.XXXXXX)
@@ -18,26 +20,26 @@ wineserver -w
 users="$WINEPREFIX/drive_c/users"
 before=$(find "$users" | sort)
 
-# The message box carries the program's name as its title. Under load, wine has once
-# ended the program with its message written but no box ever seen: a second start
-# tells that apart from a program that never shows one.
+# The message box carries the program's name as its title. A program that ends
+# without one has failed to show it: its output says what it wrote instead. (Once,
+# it ended so with its message written: the display's server, resetting as a
+# poller left, refused wine's connection; with_display.sh now keeps it from resetting.)
+wine "$program" 2> "$work/stderr" &
+started=$!
 box=""
-for attempt in 1 2; do
-  wine "$program" 2> "$work/stderr" &
-  started=$!
-  for _ in $(seq 300); do
-    box=$(xdotool search --onlyvisible --name '^Shelvora$' 2>/dev/null | head -1 || true)
-    [[ -n $box ]] && break
-    kill -0 "$started" 2>/dev/null || break
-    sleep 0.2
-  done
+for _ in $(seq 600); do
+  box=$(xdotool search --onlyvisible --name '^Shelvora$' 2>/dev/null | head -1 || true)
   [[ -n $box ]] && break
-  cat "$work/stderr" >&2
-  echo "missing_runtime_test: start $attempt showed no message box" >&2
-  wait "$started" || true
-  wineserver -w
+  kill -0 "$started" 2>/dev/null || break
+  sleep 0.2
 done
-[[ -n $box ]] || fail "no message box titled Shelvora appeared"
+if [[ -z $box ]]; then
+  ended=running
+  kill -0 "$started" 2>/dev/null || { ended=0; wait "$started" || ended=$?; ended="ended with status $ended"; }
+  echo "--- the program's standard error" >&2
+  tr -d '\r' < "$work/stderr" >&2
+  fail "no message box titled Shelvora appeared within 120 s (program $ended)"
+fi
 sleep 0.5
 xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key --window "$box" Return
 status=0

@@ -6,6 +6,8 @@
 # (the tests' Explorer) may have no desktop to show the dialog on.
 # Usage: pick_folder_test.sh SHELVORA-BRIDGE.EXE
 set -euo pipefail
+# A failing step ends the script (set -e); name it, or the run shows no reason.
+trap 'status=$?; echo "$(basename "$0"): line $LINENO: \"$BASH_COMMAND\" failed with status $status" >&2' ERR
 bridge=$(realpath "$1")
 work=$(mktemp -d /tmp/shelvora-pick.XXXXXX)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -40,6 +42,7 @@ dialog() {
   for _ in $(seq 600); do
     box=$(xdotool search --onlyvisible --name '^Select Folder$' 2>/dev/null | head -1 || true)
     [[ -n $box ]] && { sleep 2; xdotool windowactivate --sync "$box" 2>/dev/null || true; return; }
+    kill -0 "$bridge_pid" 2>/dev/null || fail "the bridge ended with no folder dialog shown"
     sleep 0.2
   done
   fail "no folder dialog appeared"
