@@ -42,18 +42,17 @@ bool is_valid_unicode(std::wstring_view name) {
 }
 
 struct Item {
-  std::string name;
+  std::wstring name;
   bool folder = false;
   std::uint64_t size_bytes = 0;
   std::int64_t modified_at = 0;
 };
 
-// The folder's files and subfolders in the order the system lists them; nothing
-// when it cannot be listed.
-std::vector<Item> list_folder(const std::string& folder) {
+// The files and subfolders of a folder given in its \\?\ form, in the order the
+// system lists them; nothing when it cannot be listed.
+std::vector<Item> list_folder(const std::wstring& folder) {
   std::vector<Item> items;
-  std::wstring pattern = extended_length_path(folder);
-  if (pattern.empty()) return items;
+  std::wstring pattern = folder;
   if (!pattern.ends_with(L'\\')) pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found;
@@ -66,7 +65,7 @@ std::vector<Item> list_folder(const std::string& folder) {
       continue;
     }
     Item item;
-    item.name = utf8_from_wide(name);
+    item.name = name;
     item.folder = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     item.size_bytes = (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     item.modified_at = unix_seconds(found.ftLastWriteTime);
@@ -77,20 +76,28 @@ std::vector<Item> list_folder(const std::string& folder) {
 }
 
 // Depth first, a subfolder walked as soon as it is met, on a stack of our own so
-// that any depth is walked. False when a stop request ended it.
+// that any depth is walked. Each folder is listed through its \\?\ form, made once
+// for the root and then only joined with the names found, never normalised again:
+// the system's normalisation would take a folder named CON for the device and cut
+// the trailing dot or space from "name." and "name ". False when a stop request
+// ended it.
 bool walk_tree(std::string path, const std::atomic<bool>* stop_requested, WalkResult& out) {
+  std::wstring wide_path = extended_length_path(path);
+  if (wide_path.empty()) return true;
   struct Walking {
     std::vector<Item> items;
     std::size_t next_item = 0;
     std::size_t path_length = 0;  // of the folder's path with its closing separator
+    std::size_t wide_path_length = 0;  // the same for its \\?\ form
   };
   std::vector<Walking> walking;
   auto enter = [&] {
     if (stop_requested && stop_requested->load()) return false;
-    std::vector<Item> items = list_folder(path);
+    std::vector<Item> items = list_folder(wide_path);
     // Joined with a backslash even after a root written with '/', as the search's folder rule expects.
     if (path.empty() || path.back() != '\\') path += '\\';
-    walking.push_back(Walking{std::move(items), 0, path.size()});
+    if (!wide_path.ends_with(L'\\')) wide_path += L'\\';
+    walking.push_back(Walking{std::move(items), 0, path.size(), wide_path.size()});
     return true;
   };
   if (!enter()) return false;
@@ -101,13 +108,16 @@ bool walk_tree(std::string path, const std::atomic<bool>* stop_requested, WalkRe
       continue;
     }
     const Item& item = top.items[top.next_item++];
+    const std::string name = utf8_from_wide(item.name);
     path.resize(top.path_length);
-    path += item.name;
+    path += name;
     if (!item.folder) {
-      add_walked_file(out.files, path, item.name, item.size_bytes, item.modified_at);
-    } else if (!enter()) {
-      return false;
+      add_walked_file(out.files, path, name, item.size_bytes, item.modified_at);
+      continue;
     }
+    wide_path.resize(top.wide_path_length);
+    wide_path += item.name;
+    if (!enter()) return false;
   }
   return true;
 }
