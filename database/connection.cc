@@ -1,5 +1,6 @@
 #include "database/connection.h"
 
+#include "base/disk_path.h"
 #include "base/path_text.h"
 #include "base/utf8.h"
 #include "database/data_folder.h"
@@ -29,11 +30,18 @@ Result<CatalogueConnection> open_catalogue_file(const std::string& path, int fla
 }  // namespace
 
 Result<CatalogueConnection> open_database() {
-  auto root = data_root();
+  auto root = data_root_path();
   if (!root) return std::unexpected(root.error());
   const std::filesystem::path file = catalogue_path(*root);
-  if (auto made = create_folders(file.parent_path()); !made) return std::unexpected(made.error());
-  if (auto made = create_folders(thumbnails_directory(*root)); !made) return std::unexpected(made.error());
+  Status made = create_folders(file.parent_path());
+  if (made) made = create_folders(thumbnails_directory(*root));
+  // A catalogue that is there still answers when its folders cannot be made (a
+  // read-only disk): reading needs none of them, and work that writes fails on its
+  // own with the system's text.
+  if (!made) {
+    const std::optional<DiskEntry> there = look_up_disk_path(utf8_from_path(file));
+    if (!there || there->kind != DiskEntry::Kind::file) return std::unexpected(made.error());
+  }
   auto db = open_catalogue_file(utf8_from_path(file), SQLITE_OPEN_CREATE);
   if (!db) return std::unexpected(db.error());
   if (auto applied = apply_schema(*db); !applied) return std::unexpected(applied.error());

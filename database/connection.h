@@ -9,7 +9,8 @@
 namespace shelvora {
 
 // Creates the data and thumbnail folders, opens (creating) archive.db, applies the
-// schema and the one migration.
+// schema and the one migration. When the folders cannot be made but archive.db is
+// there, opens it all the same: reads work, writes fail with SQLite's text.
 Result<CatalogueConnection> open_database();
 
 // Opens archive.db only where it already is, creating nothing (no folder, no file, no

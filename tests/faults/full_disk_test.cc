@@ -134,6 +134,30 @@ TEST_F(SmallDisk, AReadOnlyDataFolderFailsEachJobWithATextAndStillSearches) {
   expect_everything_works_again();
 }
 
+// Only writing needs the cache folder: with it gone and the disk read-only, the
+// catalogue still answers every read, and the thumbnail job fails with the system's text.
+TEST_F(SmallDisk, AReadOnlyDataFolderWithoutItsCacheStillAnswersReads) {
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  ASSERT_EQ(run_job("scan_folder", {{"path", first.string()}}, "scan").back(), "Scan complete");
+  fs::remove_all(sandbox.database_path().parent_path() / "cache");
+  ASSERT_EQ(mount(nullptr, sandbox.appdata().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  {
+    BridgeProcess bridge;
+    Exchange folders = call(bridge, 1, "get_folders", json::object());
+    ASSERT_TRUE(folders.ok()) << folders.answer;
+    ASSERT_EQ(folders.answer["ok"].size(), 1u) << folders.answer;
+    EXPECT_EQ(folders.answer["ok"][0]["path"], first.string());
+    Exchange found = call(bridge, 2, "search_files", {{"query", "p1.jpg"}});
+    ASSERT_TRUE(found.ok()) << found.answer;
+    EXPECT_EQ(found.answer["ok"].size(), 1u);
+  }
+  const auto thumbnails = run_job("generate_image_thumbnails", json::object(), "thumbnail");
+  EXPECT_EQ(thumbnails.back(), "Thumbnail generation failed: Read-only file system (os error 30)")
+      << ::testing::PrintToString(thumbnails);
+  expect_first_folder_kept();
+}
+
 }  // namespace
 
 }  // namespace shelvora
