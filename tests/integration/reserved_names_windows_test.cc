@@ -63,7 +63,8 @@ struct OddTree {
 };
 
 const char* const kOddFolders[] = {"CON", "aux", "COM1.d", "nul.folder", "ends in a dot.", "ends in a space "};
-const char* const kOddFiles[] = {"aux.jpg", "nul.jpg", "CON.jpg", "ends in a dot.", "ends in a space "};
+// Beside the folders, so named apart from them.
+const char* const kOddFiles[] = {"aux.jpg", "nul.jpg", "CON.jpg", "file ending in a dot.", "file ending in a space "};
 
 }  // namespace
 
