@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -177,18 +178,26 @@ std::unique_ptr<std::FILE, FileCloser> open_for(const std::filesystem::path& pat
 
 [[noreturn]] void throw_png_error(png_structp, png_const_charp message) { throw std::runtime_error(message); }
 
-}  // namespace
-
-void write_png(const std::filesystem::path& path, const TestPicture& picture, bool interlaced) {
-  auto file = open_for(path, "wb");
+// A PNG writer to the open file with its header set, for width x height samples of
+// `bits` bits and 1 to 4 channels.
+std::pair<png_structp, png_infop> begin_png(std::FILE* file, std::uint32_t width, std::uint32_t height, int bits,
+                                            int channels, bool interlaced) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, throw_png_error, nullptr);
   png_infop info = png_create_info_struct(png);
   static constexpr int kColourTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                          PNG_COLOR_TYPE_RGB_ALPHA};
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, picture.width, picture.height, picture.bits, kColourTypes[picture.channels],
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, bits, kColourTypes[channels],
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  return {png, info};
+}
+
+}  // namespace
+
+void write_png(const std::filesystem::path& path, const TestPicture& picture, bool interlaced) {
+  auto file = open_for(path, "wb");
+  auto [png, info] = begin_png(file.get(), picture.width, picture.height, picture.bits, picture.channels, interlaced);
   png_write_info(png, info);
   const std::size_t row_samples = std::size_t(picture.width) * picture.channels;
   std::vector<std::uint8_t> rows(row_samples * picture.height * (picture.bits / 8));
@@ -212,14 +221,7 @@ void write_png(const std::filesystem::path& path, const TestPicture& picture, bo
 void write_large_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, int channels,
                      bool interlaced, const std::function<void(std::uint32_t, std::uint8_t*)>& make_row) {
   auto file = open_for(path, "wb");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, throw_png_error, nullptr);
-  png_infop info = png_create_info_struct(png);
-  static constexpr int kColourTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
-                                         PNG_COLOR_TYPE_RGB_ALPHA};
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, width, height, 8, kColourTypes[channels],
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  auto [png, info] = begin_png(file.get(), width, height, 8, channels, interlaced);
   // One filter and quick compression: rows that repeat the one above shrink to
   // almost nothing, and the writing takes seconds, not minutes.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
