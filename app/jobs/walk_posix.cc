@@ -1,10 +1,12 @@
-#include "app/jobs/walk.h"
+#include "app/jobs/walk_posix.h"
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
-#include "app/jobs/folder_tree.h"
+#include "app/jobs/folder_tree_posix.h"
 #include "app/jobs/walked_file.h"
 #include "base/disk_path.h"
 #include "base/os_error.h"
@@ -21,43 +23,40 @@ std::string last_component(const std::string& path) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-// Takes the listed tree into the list, depth first, each folder's listing freed once
-// taken. The folders being taken are kept on a stack of our own, so a tree of any
-// depth is walked. False when the walk ended early.
-bool take_tree(FolderTree& tree, std::string path, WalkResult& out) {
-  struct Taking {
-    FolderTree::Folder* folder;
-    std::size_t next_item;
-    std::size_t path_length;  // of the folder's path with its closing slash
-  };
-  std::vector<Taking> taking;
-  auto enter = [&](FolderTree::Folder& folder) {
-    if (!tree.wait_listed(folder)) return false;
-    if (path.empty() || path.back() != '/') path += '/';
-    taking.push_back(Taking{&folder, 0, path.size()});
-    return true;
-  };
-  if (!enter(tree.root())) return false;
-  while (!taking.empty()) {
-    Taking& top = taking.back();
-    if (top.next_item == top.folder->items.size()) {
-      top.folder->items = std::vector<FolderTree::Item>();
-      taking.pop_back();
-      continue;
-    }
-    FolderTree::Item& item = top.folder->items[top.next_item++];
-    path.resize(top.path_length);
-    path += item.name;
-    if (!item.folder) {
-      add_walked_file(out.files, path, item.name, item.size_bytes, item.modified_at);
-    } else if (!enter(*item.folder)) {
-      return false;
-    }
+// The listing runs on every core: the walking thread lists too while it waits.
+unsigned helpers_for_every_core() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1; }
+
+// Folders as the tree lists them, each listing freed once taken.
+class TreeLister {
+ public:
+  using Listing = FolderTree::Folder*;
+  explicit TreeLister(FolderTree& tree) : tree_(tree) {}
+
+  std::optional<Listing> list_root() { return listed(&tree_.root()); }
+  std::optional<Listing> list_subfolder(Listing& parent, std::size_t item) {
+    return listed(parent->items[item].folder.get());
   }
-  return true;
-}
+  std::size_t item_count(const Listing& folder) const { return folder->items.size(); }
+  WalkedItem item(const Listing& folder, std::size_t index) const {
+    const FolderTree::Item& item = folder->items[index];
+    return WalkedItem{item.name, item.folder != nullptr, item.size_bytes, item.modified_at};
+  }
+  void leave(Listing& folder) { folder->items = std::vector<FolderTree::Item>(); }
+
+ private:
+  std::optional<Listing> listed(FolderTree::Folder* folder) {
+    if (!tree_.wait_listed(*folder)) return std::nullopt;
+    return folder;
+  }
+
+  FolderTree& tree_;
+};
 
 }  // namespace
+
+WalkResult collect_files(const std::string& root, const std::atomic<bool>* stop_requested) {
+  return collect_files_with_helpers(root, stop_requested, helpers_for_every_core());
+}
 
 WalkResult collect_files_with_helpers(const std::string& root, const std::atomic<bool>* stop_requested,
                                       unsigned helpers, std::size_t kept_folders) {
@@ -73,7 +72,8 @@ WalkResult collect_files_with_helpers(const std::string& root, const std::atomic
       return out;
     }
     FolderTree tree(std::move(folder), stop_requested, helpers, kept_folders);
-    if (!take_tree(tree, root, out)) {
+    TreeLister lister(tree);
+    if (!walk_depth_first(lister, root, '/', out.files)) {
       if (tree.failure()) {
         out.failure = os_error_text(*tree.failure());
       } else {

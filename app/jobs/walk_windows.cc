@@ -75,64 +75,58 @@ std::vector<Item> list_folder(const std::wstring& folder) {
   return items;
 }
 
-// Depth first, a subfolder walked as soon as it is met, on a stack of our own so
-// that any depth is walked. Each folder is listed through its \\?\ form, made once
-// for the root and then only joined with the names found, never normalised again:
-// the system's normalisation would take a folder named CON for the device and cut
-// the trailing dot or space from "name." and "name ". False when a stop request
-// ended it.
-bool walk_tree(std::string path, const std::atomic<bool>* stop_requested, WalkResult& out) {
-  std::wstring wide_path = extended_length_path(path);
-  if (wide_path.empty()) return true;
-  struct Walking {
+// Folders listed through their \\?\ form, made once for the root and then only
+// joined with the names found, never normalised again: the system's normalisation
+// would take a folder named CON for the device and cut the trailing dot or space
+// from "name." and "name ".
+class FindFileLister {
+ public:
+  struct Listing {
     std::vector<Item> items;
-    std::size_t next_item = 0;
-    std::size_t path_length = 0;  // of the folder's path with its closing separator
-    std::size_t wide_path_length = 0;  // the same for its \\?\ form
+    std::size_t wide_path_length = 0;  // of the folder's \\?\ path with its closing separator
   };
-  std::vector<Walking> walking;
-  auto enter = [&] {
-    if (stop_requested && stop_requested->load()) return false;
-    std::vector<Item> items = list_folder(wide_path);
-    // Joined with a backslash even after a root written with '/', as the search's folder rule expects.
-    if (path.empty() || path.back() != '\\') path += '\\';
-    if (!wide_path.ends_with(L'\\')) wide_path += L'\\';
-    walking.push_back(Walking{std::move(items), 0, path.size(), wide_path.size()});
-    return true;
-  };
-  if (!enter()) return false;
-  while (!walking.empty()) {
-    Walking& top = walking.back();
-    if (top.next_item == top.items.size()) {
-      walking.pop_back();
-      continue;
-    }
-    const Item& item = top.items[top.next_item++];
-    const std::string name = utf8_from_wide(item.name);
-    path.resize(top.path_length);
-    path += name;
-    if (!item.folder) {
-      add_walked_file(out.files, path, name, item.size_bytes, item.modified_at);
-      continue;
-    }
-    wide_path.resize(top.wide_path_length);
-    wide_path += item.name;
-    if (!enter()) return false;
+  FindFileLister(std::wstring wide_root, const std::atomic<bool>* stop_requested)
+      : wide_path_(std::move(wide_root)), stop_requested_(stop_requested) {}
+
+  std::optional<Listing> list_root() { return listed(); }
+  std::optional<Listing> list_subfolder(Listing& parent, std::size_t item) {
+    wide_path_.resize(parent.wide_path_length);
+    wide_path_ += parent.items[item].name;
+    return listed();
   }
-  return true;
-}
+  std::size_t item_count(const Listing& folder) const { return folder.items.size(); }
+  WalkedItem item(const Listing& folder, std::size_t index) {
+    const Item& item = folder.items[index];
+    name_ = utf8_from_wide(item.name);
+    return WalkedItem{name_, item.folder, item.size_bytes, item.modified_at};
+  }
+  void leave(Listing& folder) { folder.items = std::vector<Item>(); }
+
+ private:
+  std::optional<Listing> listed() {
+    if (stop_requested_ && stop_requested_->load()) return std::nullopt;
+    std::vector<Item> items = list_folder(wide_path_);
+    if (!wide_path_.ends_with(L'\\')) wide_path_ += L'\\';
+    return Listing{std::move(items), wide_path_.size()};
+  }
+
+  std::wstring wide_path_;
+  std::string name_;
+  const std::atomic<bool>* stop_requested_;
+};
 
 }  // namespace
 
-// One thread lists on Windows: the helpers and the descriptor bound belong to the
-// Linux walk.
-WalkResult collect_files_with_helpers(const std::string& root, const std::atomic<bool>* stop_requested, unsigned,
-                                      std::size_t) {
+WalkResult collect_files(const std::string& root, const std::atomic<bool>* stop_requested) {
   WalkResult out;
   const std::optional<DiskEntry> found = look_up_disk_path(root);
   if (!found) return out;
   if (found->kind == DiskEntry::Kind::folder) {
-    out.stopped = !walk_tree(root, stop_requested, out);
+    const std::wstring wide_root = extended_length_path(root);
+    if (wide_root.empty()) return out;
+    FindFileLister lister(wide_root, stop_requested);
+    // Joined with a backslash even after a root written with '/', as the search's folder rule expects.
+    out.stopped = !walk_depth_first(lister, root, '\\', out.files);
   } else if (found->kind == DiskEntry::Kind::file) {
     const std::string name = last_component(root);
     if (!name.empty()) add_walked_file(out.files, root, name, found->size_bytes, found->modified_at);

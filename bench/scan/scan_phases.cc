@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "app/jobs/walk.h"
+#include "app/jobs/walk_posix.h"
 #include "bench/catalogue/measure.h"
 #include "database/connection.h"
 #include "database/files.h"

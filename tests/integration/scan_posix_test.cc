@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/jobs/walk.h"
+#include "app/jobs/walk_posix.h"
 #include "base/disk_path_posix.h"
 #include "base/utf8.h"
 #include "tests/integration/catalogue_helpers.h"

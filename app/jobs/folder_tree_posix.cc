@@ -1,4 +1,4 @@
-#include "app/jobs/folder_tree.h"
+#include "app/jobs/folder_tree_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/jobs/walk.h"
+#include "app/jobs/walk_posix.h"
 #include "base/disk_path_posix.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/sandbox.h"
