@@ -2,6 +2,7 @@
 // paths the shell is given, and what the shell's "open" and Explorer's start report.
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <tlhelp32.h>
 
 #include <chrono>
