@@ -1,8 +1,8 @@
 #include "app/shell/windows_desktop.h"
 
-#include <windows.h>
 #include <shellapi.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include "base/os_error.h"
 #include "base/wide_text_windows.h"
@@ -11,8 +11,9 @@ namespace shelvora {
 
 namespace {
 
-// The folder the user confirms in the common item dialog, or nothing.
-std::optional<std::string> choose_folder() {
+// The folder the user confirms in the common item dialog, or nothing. An owner
+// keeps the dialog in front of its window, which it disables while it shows.
+std::optional<std::string> choose_folder(HWND owner) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) return std::nullopt;
   std::optional<std::string> chosen;
   IFileOpenDialog* dialog = nullptr;
@@ -20,7 +21,7 @@ std::optional<std::string> choose_folder() {
                                  reinterpret_cast<void**>(&dialog)))) {
     IShellItem* item = nullptr;
     wchar_t* path = nullptr;
-    if (SUCCEEDED(dialog->SetOptions(FOS_PICKFOLDERS)) && SUCCEEDED(dialog->Show(nullptr)) &&
+    if (SUCCEEDED(dialog->SetOptions(FOS_PICKFOLDERS)) && SUCCEEDED(dialog->Show(owner)) &&
         SUCCEEDED(dialog->GetResult(&item)) && SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
       chosen = utf8_from_wide(path);
     }
@@ -33,7 +34,8 @@ std::optional<std::string> choose_folder() {
 }
 
 bool shell_open(const std::wstring& path) {
-  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOW));
+  const auto result =
+      reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOW));
   return result > 32;
 }
 
@@ -74,7 +76,9 @@ std::wstring explorer_program() {
 
 class WindowsDesktop : public Desktop {
  public:
-  void pick_folder(std::function<void(std::optional<std::string>)> done) override { done(choose_folder()); }
+  explicit WindowsDesktop(HWND owner) : owner_(owner) {}
+
+  void pick_folder(std::function<void(std::optional<std::string>)> done) override { done(choose_folder(owner_)); }
 
   Status open_path(const std::string& path) override {
     if (path.find('\0') != std::string::npos) return fail("IO error");
@@ -106,6 +110,9 @@ class WindowsDesktop : public Desktop {
     CloseHandle(process.hProcess);
     return {};
   }
+
+ private:
+  HWND owner_;
 };
 
 }  // namespace
@@ -142,6 +149,6 @@ std::wstring explorer_select_command_line(const std::wstring& program, const std
   return line;
 }
 
-std::shared_ptr<Desktop> make_windows_desktop() { return std::make_shared<WindowsDesktop>(); }
+std::shared_ptr<Desktop> make_windows_desktop(HWND owner) { return std::make_shared<WindowsDesktop>(owner); }
 
 }  // namespace shelvora

@@ -2,6 +2,8 @@
 // The desktop operations on Windows: the common item dialog, the shell's "open"
 // and File Explorer. None needs a window of ours, so the bridge has them too.
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,7 +12,9 @@
 
 namespace shelvora {
 
-std::shared_ptr<Desktop> make_windows_desktop();
+// owner: the window the folder dialog belongs to (stays in front of, and disables
+// while it shows); none for the bridge.
+std::shared_ptr<Desktop> make_windows_desktop(HWND owner = nullptr);
 
 // The command line that starts File Explorer (program: its full path) with
 // "/select," and the path, each argument quoted by the usual rules of Windows'
