@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "app/host/webview2/process_failures.h"
 #include "app/host/webview2/webview_bridge.h"
 #include "app/host/webview2/webview_event_sink.h"
+#include "app/shell/windows_desktop.h"
 #include "tests/windows/fake_core_webview2_windows.h"
 
 using Microsoft::WRL::ComPtr;
@@ -77,6 +79,26 @@ struct TestWindow {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);  // WM_QUIT too
   }
 };
+
+// A dialog box of this process other than the given window, or none.
+HWND find_dialog_box() {
+  struct Search {
+    HWND found = nullptr;
+  } search;
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (process != GetCurrentProcessId() || std::wstring(name) != L"#32770" || !IsWindowVisible(window))
+          return TRUE;
+        reinterpret_cast<Search*>(data)->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 }  // namespace
 
@@ -139,6 +161,38 @@ TEST(WebView2Window, TellsTheViewOfMovesHidesItWhileMinimisedAndClosesItFirst) {
   EXPECT_TRUE(controller.window_existed_at_close);
   EXPECT_FALSE(IsWindow(test.window));
   EXPECT_EQ(test.state.controller, nullptr);
+}
+
+// The folder dialog belongs to the window: in front of it, the window disabled
+// while it shows, so it cannot fall behind while the page waits for it.
+TEST(WebView2Window, TheFolderDialogIsOwnedByTheWindow) {
+  TestWindow test;
+  ASSERT_NE(test.window, nullptr);
+  struct Seen {
+    HWND owner = nullptr;
+    bool window_enabled = true;
+  };
+  std::future<Seen> seen = std::async(std::launch::async, [window = test.window] {
+    Seen result;
+    for (int i = 0; i < 300; ++i) {  // the first dialog of a prefix takes a while
+      if (HWND dialog = find_dialog_box()) {
+        result.owner = GetWindow(dialog, GW_OWNER);
+        result.window_enabled = IsWindowEnabled(window) != FALSE;
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return result;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return result;
+  });
+  std::optional<std::optional<std::string>> picked;
+  make_windows_desktop(test.window)->pick_folder([&](std::optional<std::string> folder) { picked = folder; });
+  const Seen found = seen.get();
+  EXPECT_EQ(found.owner, test.window) << "the dialog's owner";
+  EXPECT_FALSE(found.window_enabled) << "the window while the dialog shows";
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_FALSE(picked->has_value()) << "cancelled, yet " << picked->value_or("");
+  EXPECT_TRUE(IsWindowEnabled(test.window));
 }
 
 // The page's calls, through the bridge and the command thread: a slow search holds
