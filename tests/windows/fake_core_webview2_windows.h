@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <functional>
 #include <string>
 #include <vector>
 #include <wrl/client.h>
