@@ -1,6 +1,8 @@
 #pragma once
 // The command dispatcher: a command name and a JSON object of arguments in, a JSON
-// value or a failure text out. Called on the main thread, one call at a time.
+// value or a failure text out. Called one call at a time: on the bridge's main
+// thread, or in a window on its command thread, with the folder dialog and the
+// desktop's commands on the window's thread (app/host/page/command_thread.h).
 
 #include <functional>
 #include <string>

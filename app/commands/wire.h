@@ -30,7 +30,8 @@ struct Request {
 Request read_request(std::string_view text);
 
 // Runs the command through the dispatcher; an exception becomes the call's failure
-// text instead of ending the program, and reply is called exactly once. Main thread.
+// text instead of ending the program, and reply is called exactly once. One call
+// at a time, as dispatch.
 void dispatch_guarded(std::string_view command, const Json& args, const AppHandle& app, Reply reply);
 
 // {"ok": value} or {"err": "text"}, with "id" first when given. Compact; bytes that

@@ -43,24 +43,27 @@ configure_file(${webview2_dir}/shelvora.rc.in ${CMAKE_CURRENT_BINARY_DIR}/shelvo
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/shelvora.rc PROPERTIES
   OBJECT_DEPENDS "${SHELVORA_WINDOWS_ICON};${webview2_dir}/shelvora.manifest")
 
-add_executable(shelvora WIN32
-  ${webview2_dir}/main.cc
+# The window's parts, a library of their own so that the wine tests reach them.
+add_library(shelvora_webview2 STATIC
   ${webview2_dir}/main_window.cc
   ${webview2_dir}/webview2_loader.cc
   ${webview2_dir}/embedded_page.cc
   ${webview2_dir}/page_server.cc
   ${webview2_dir}/page_confinement.cc
+  ${webview2_dir}/process_failures.cc
   ${webview2_dir}/webview_bridge.cc
   ${webview2_dir}/webview_event_sink.cc
-  ${CMAKE_CURRENT_BINARY_DIR}/embedded_page_files.cc
-  ${CMAKE_CURRENT_BINARY_DIR}/shelvora.rc)
+  ${CMAKE_CURRENT_BINARY_DIR}/embedded_page_files.cc)
 # The SDK's header is not ours: no warnings from it. EventToken.h is our shim.
-target_include_directories(shelvora PRIVATE ${webview2_dir}/include)
-target_include_directories(shelvora SYSTEM PRIVATE ${SHELVORA_WEBVIEW2_DIR}/include)
+target_include_directories(shelvora_webview2 PUBLIC ${webview2_dir}/include)
+target_include_directories(shelvora_webview2 SYSTEM PUBLIC ${SHELVORA_WEBVIEW2_DIR}/include)
+target_link_libraries(shelvora_webview2 PUBLIC shelvora_page shelvora_app shlwapi ole32 shell32 user32 gdi32
+  PRIVATE shelvora_warnings)
+
+add_executable(shelvora WIN32 ${webview2_dir}/main.cc ${CMAKE_CURRENT_BINARY_DIR}/shelvora.rc)
 # wWinMain, the UTF-16 entry point.
 target_link_options(shelvora PRIVATE -municode)
-target_link_libraries(shelvora PRIVATE shelvora_page shelvora_app shlwapi ole32 shell32 user32 gdi32
-  shelvora_warnings)
+target_link_libraries(shelvora PRIVATE shelvora_webview2 shelvora_warnings)
 # The loader beside the program, where it is looked for.
 add_custom_command(TARGET shelvora POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SHELVORA_WEBVIEW2_DIR}/x64/WebView2Loader.dll

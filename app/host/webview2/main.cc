@@ -4,30 +4,35 @@
 // Without the WebView2 runtime, or when the window or the web view cannot be
 // made, it says why and ends with status 1, before anything touches the catalogue.
 
-#include <windows.h>
-
 #include <WebView2.h>
 #include <shlobj.h>
-#include <wrl/client.h>
+#include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <wrl/client.h>
 
 #include "app/commands/start_up.h"
 #include "app/commands/wire.h"
 #include "app/core/app_handle.h"
+#include "app/host/page/command_queue.h"
+#include "app/host/page/command_thread.h"
+#include "app/host/page/page_origin.h"
+#include "app/host/page/page_recovery.h"
+#include "app/host/page/window_tasks.h"
 #include "app/host/webview2/com_handler.h"
 #include "app/host/webview2/main_window.h"
 #include "app/host/webview2/page_confinement.h"
 #include "app/host/webview2/page_server.h"
+#include "app/host/webview2/process_failures.h"
 #include "app/host/webview2/webview2_loader.h"
 #include "app/host/webview2/webview_bridge.h"
 #include "app/host/webview2/webview_event_sink.h"
-#include "app/host/page/command_queue.h"
-#include "app/host/page/page_origin.h"
-#include "app/shell/headless_desktop.h"
+#include "app/shell/windows_desktop.h"
 #include "base/wide_text_windows.h"
 
 using Microsoft::WRL::ComPtr;
@@ -68,8 +73,14 @@ Result<std::wstring> web_view_data_folder() {
 struct Session {
   HWND window = nullptr;
   WindowState state;
+  ComPtr<ICoreWebView2> webview;  // the current one
+  std::optional<WebView2Loader> loader;
+  std::wstring data_folder;
   std::shared_ptr<WebViewEventSink> sink;
+  WindowTasks tasks;
+  std::unique_ptr<CommandThread> command_thread;
   std::unique_ptr<CommandQueue> commands;
+  PageRecoveryPolicy recovery;
   int exit_status = 0;
 
   void stop(const std::string& text) {
@@ -79,53 +90,68 @@ struct Session {
   }
 };
 
-HRESULT on_web_view(Session& session, ICoreWebView2Environment* environment, ICoreWebView2Controller* controller) {
+Session session;  // the window procedure and WebView2's handlers use it to the end
+
+void start_web_view();
+
+// A new web view in place of one whose engine ended, or that the user restarts.
+// The back end goes on; events wait for the new page.
+void recreate_web_view() {
+  session.sink->attach(nullptr);
+  session.webview = nullptr;
+  close_web_view(session.state);
+  start_web_view();
+}
+
+void recover(ICoreWebView2* webview, PageFailure failure) {
+  if (webview != session.webview.Get()) return;  // reported by a view already replaced
+  switch (session.recovery.on_failure(failure, std::chrono::steady_clock::now())) {
+    case PageRecovery::kNothing: return;
+    case PageRecovery::kReload:
+      if (FAILED(webview->Reload())) recreate_web_view();
+      return;
+    case PageRecovery::kRecreate: return recreate_web_view();
+    case PageRecovery::kAskToRestart: {
+      const int choice = MessageBoxW(session.window, wide_from_utf8(restart_offer_text(failure)).c_str(), L"Shelvora",
+                                     MB_RETRYCANCEL | MB_ICONERROR);
+      if (choice == IDRETRY) return recreate_web_view();
+      DestroyWindow(session.window);
+      return;
+    }
+  }
+}
+
+HRESULT on_web_view(ICoreWebView2Environment* environment, ICoreWebView2Controller* controller) {
   session.state.controller = controller;
   fit_web_view(session.window, session.state);
   ComPtr<ICoreWebView2> webview;
   HRESULT result = controller->get_CoreWebView2(&webview);
+  session.webview = webview;
   if (SUCCEEDED(result)) result = serve_page(webview.Get(), environment);
   if (SUCCEEDED(result)) result = confine_to_page(webview.Get());
   if (SUCCEEDED(result)) {
-    result = install_bridge(webview.Get(), *session.commands, *session.sink, [&session, webview](HRESULT outcome) {
+    // Handled from the window's loop, not inside WebView2's own call.
+    result = watch_process_failures(webview.Get(), [](ICoreWebView2* sender, PageFailure failure) {
+      ComPtr<ICoreWebView2> failed(sender);
+      post_to_window(session.window, session.state, [failed, failure] { recover(failed.Get(), failure); });
+    });
+  }
+  if (SUCCEEDED(result)) {
+    result = install_bridge(webview.Get(), *session.commands, *session.sink, [webview](HRESULT outcome) {
       if (FAILED(outcome)) return session.stop("could not give the page its bridge: " + hresult_text(outcome));
       session.sink->attach(webview.Get());
       const std::wstring page = wide_from_utf8(std::string(kWebView2PageOrigin) + "index.html");
       webview->Navigate(page.c_str());
-      session.state.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      if (session.state.controller) session.state.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     });
   }
   if (FAILED(result)) session.stop("could not set up the web view: " + hresult_text(result));
   return S_OK;
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  // WebView2 and the folder dialog want a single-threaded apartment.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  if (FAILED(com)) return stop_start_up("could not start COM: " + hresult_text(com));
-  Result<WebView2Loader> loader = load_webview2_loader();
-  if (!loader) return stop_start_up(loader.error().text);
-  Result<std::string> runtime = find_webview2_runtime(*loader);
-  if (!runtime) return stop_start_up(runtime.error().text);
-  Result<std::wstring> data_folder = web_view_data_folder();
-  if (!data_folder) return stop_start_up(data_folder.error().text);
-
-  static Session session;  // the window procedure and WebView2's handlers use it to the end
-  Result<HWND> window = create_main_window(instance, session.state);
-  if (!window) return stop_start_up(window.error().text);
-  session.window = *window;
-  session.sink = std::make_shared<WebViewEventSink>(session.window);
-  session.state.sink = session.sink.get();
-  const AppHandle app{std::make_shared<AppState>(), session.sink, make_headless_desktop()};
-  session.commands = std::make_unique<CommandQueue>([app](const std::string& name, const Json& args, Reply reply) {
-    dispatch_guarded(name, args, app, std::move(reply));
-  });
-  prepare_catalogue_at_start();  // while WebView2 starts and the page loads
-
-  const HRESULT started = loader->create_environment(
-      nullptr, data_folder->c_str(), nullptr,
+void start_web_view() {
+  const HRESULT started = session.loader->create_environment(
+      nullptr, session.data_folder.c_str(), nullptr,
       make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
           IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
           [](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
@@ -142,7 +168,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                         session.stop("could not create the web view: " + hresult_text(made));
                                         return S_OK;
                                       }
-                                      return on_web_view(session, kept.Get(), controller);
+                                      return on_web_view(kept.Get(), controller);
                                     })
                                     .Get());
             if (FAILED(asked)) session.stop("could not create the web view: " + hresult_text(asked));
@@ -150,6 +176,41 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
           })
           .Get());
   if (FAILED(started)) session.stop("could not start the WebView2 runtime: " + hresult_text(started));
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // WebView2 and the folder dialog want a single-threaded apartment.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  if (FAILED(com)) return stop_start_up("could not start COM: " + hresult_text(com));
+  Result<WebView2Loader> loader = load_webview2_loader();
+  if (!loader) return stop_start_up(loader.error().text);
+  Result<std::string> runtime = find_webview2_runtime(*loader);
+  if (!runtime) return stop_start_up(runtime.error().text);
+  Result<std::wstring> data_folder = web_view_data_folder();
+  if (!data_folder) return stop_start_up(data_folder.error().text);
+
+  session.loader = *loader;
+  session.data_folder = *data_folder;
+  Result<HWND> window = create_main_window(instance, session.state);
+  if (!window) return stop_start_up(window.error().text);
+  session.window = *window;
+  session.sink = std::make_shared<WebViewEventSink>(session.window);
+  session.state.sink = session.sink.get();
+  session.state.tasks = &session.tasks;
+  const AppHandle app{std::make_shared<AppState>(), session.sink, make_windows_desktop(session.window)};
+  // Catalogue commands on a thread of their own; the folder dialog on this one.
+  session.command_thread = std::make_unique<CommandThread>(
+      [app](const std::string& name, const Json& args, Reply reply) {
+        dispatch_guarded(name, args, app, std::move(reply));
+      },
+      [](WindowTasks::Task task) { post_to_window(session.window, session.state, std::move(task)); });
+  session.commands = std::make_unique<CommandQueue>([](const std::string& name, const Json& args, Reply reply) {
+    session.command_thread->run(name, args, std::move(reply));
+  });
+  prepare_catalogue_at_start();  // while WebView2 starts and the page loads
+  start_web_view();
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

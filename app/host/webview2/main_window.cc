@@ -30,8 +30,22 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       break;
     }
     case WM_SIZE:
-      if (state != nullptr) fit_web_view(window, *state);
+      if (state != nullptr && state->controller) {
+        // A minimised window's web view is hidden: it stops drawing and its page
+        // may throttle its timers.
+        const bool minimised = wparam == SIZE_MINIMIZED;
+        state->controller->put_IsVisible(minimised ? FALSE : TRUE);
+        if (!minimised) fit_web_view(window, *state);
+      }
       return 0;
+    case WM_MOVE:
+    case WM_MOVING:
+      // The web view places its own pop-ups (a text box's menu, a date picker).
+      if (state != nullptr && state->controller) state->controller->NotifyParentWindowPositionChanged();
+      break;
+    case WM_CLOSE:
+      if (state != nullptr) close_web_view(*state);
+      break;  // DefWindowProc destroys the window
     case WM_GETMINMAXINFO: {
       const SIZE minimum = outer_size(kMinimumWidth, kMinimumHeight, GetDpiForWindow(window));
       reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {minimum.cx, minimum.cy};
@@ -49,15 +63,19 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       return 0;
     case WM_TIMER:
       if (wparam != kFlushTimer) break;
+      if (state != nullptr && state->tasks != nullptr) state->tasks->run_all();
       [[fallthrough]];
     case WebViewEventSink::kFlushMessage:
       if (state != nullptr && state->sink != nullptr) state->sink->flush();
       return 0;
+    case WindowState::kRunTasksMessage:
+      if (state != nullptr && state->tasks != nullptr) state->tasks->run_all();
+      return 0;
     case WM_DESTROY:
+      if (state != nullptr) close_web_view(*state);  // the window may go without a WM_CLOSE
       PostQuitMessage(0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -71,19 +89,30 @@ void fit_web_view(HWND window, const WindowState& state) {
   state.controller->put_Bounds(bounds);
 }
 
+void close_web_view(WindowState& state) {
+  if (!state.controller) return;
+  state.controller->Close();
+  state.controller = nullptr;
+}
+
+void post_to_window(HWND window, WindowState& state, WindowTasks::Task task) {
+  if (state.tasks->push(std::move(task))) PostMessageW(window, WindowState::kRunTasksMessage, 0, 0);
+}
+
 Result<HWND> create_main_window(HINSTANCE instance, WindowState& state) {
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = window_procedure;
   window_class.hInstance = instance;
   window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  window_class.hIconSm = static_cast<HICON>(LoadImageW(
+      instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
   window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   // The page's own background, so that no white shows before it draws.
   window_class.hbrBackground = CreateSolidBrush(RGB(0x11, 0x11, 0x11));
   window_class.lpszClassName = kClassName;
-  if (RegisterClassExW(&window_class) == 0)
+  // Registered once for the process (the tests make several windows).
+  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     return fail("could not register the window class: " + hresult_text(HRESULT_FROM_WIN32(GetLastError())));
 
   const SIZE size = outer_size(800, 600, GetDpiForSystem());

@@ -1,12 +1,11 @@
 #include "app/host/webview2/page_confinement.h"
 
-#include <wrl/client.h>
-
 #include <string>
 #include <string_view>
+#include <wrl/client.h>
 
-#include "app/host/webview2/com_handler.h"
 #include "app/host/page/page_origin.h"
+#include "app/host/webview2/com_handler.h"
 #include "base/wide_text_windows.h"
 
 using Microsoft::WRL::ComPtr;
@@ -23,6 +22,9 @@ HRESULT lock_settings(ICoreWebView2* webview) {
   settings->put_IsStatusBarEnabled(FALSE);
   settings->put_AreHostObjectsAllowed(FALSE);
   settings->put_IsBuiltInErrorPageEnabled(FALSE);
+  // The page lays itself out for one size: Ctrl with the wheel or +/- and a pinch
+  // on a touchpad leave it as it is.
+  settings->put_IsZoomControlEnabled(FALSE);
   // Newer runtimes only; an older one simply lacks the switch.
   if (auto settings3 = query_interface<ICoreWebView2Settings3>(settings.Get(), IID_ICoreWebView2Settings3))
     settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
@@ -30,6 +32,8 @@ HRESULT lock_settings(ICoreWebView2* webview) {
     settings4->put_IsPasswordAutosaveEnabled(FALSE);
     settings4->put_IsGeneralAutofillEnabled(FALSE);
   }
+  if (auto settings5 = query_interface<ICoreWebView2Settings5>(settings.Get(), IID_ICoreWebView2Settings5))
+    settings5->put_IsPinchZoomEnabled(FALSE);
   if (auto settings6 = query_interface<ICoreWebView2Settings6>(settings.Get(), IID_ICoreWebView2Settings6))
     settings6->put_IsSwipeNavigationEnabled(FALSE);
   return S_OK;
