@@ -14,15 +14,13 @@
 #include "app/commands/start_up.h"
 #include "app/commands/wire.h"
 #include "app/core/app_handle.h"
-#include "app/host/page/command_queue.h"
-#include "app/host/page/command_thread.h"
-#include "app/host/page/page_origin.h"
-#include "app/host/page/window_tasks.h"
 #include "app/host/window/bridge.h"
+#include "app/host/page/command_queue.h"
 #include "app/host/window/drop_target.h"
 #include "app/host/window/embedded_files.h"
 #include "app/host/window/main_window.h"
 #include "app/host/window/page_confinement.h"
+#include "app/host/page/page_origin.h"
 #include "app/host/window/window_desktop.h"
 #include "app/host/window/window_event_sink.h"
 #include "app/host/window/window_icon.h"
@@ -41,12 +39,6 @@ namespace {
 int stop_start_up(const std::string& text) {
   std::fprintf(stderr, "Shelvora could not start: %s\n", text.c_str());
   return 1;
-}
-
-// Main thread: what the command thread handed back.
-gboolean run_window_tasks(gpointer tasks) {
-  static_cast<WindowTasks*>(tasks)->run_all();
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -71,17 +63,8 @@ int main() {
   // Lives until the process ends; job threads hold it through the handle.
   auto sink = std::make_shared<WindowEventSink>();
   const AppHandle app{std::make_shared<AppState>(), sink, std::make_shared<WindowDesktop>(GTK_WINDOW(window))};
-  // Catalogue commands on a thread of their own, so that a slow search never
-  // freezes the window; the folder dialog on this one. Both live to the end.
-  static WindowTasks tasks;
-  CommandThread command_thread([app](const std::string& name, const Json& args,
-                                     Reply reply) { dispatch_guarded(name, args, app, std::move(reply)); },
-                               [](WindowTasks::Task task) {
-                                 if (tasks.push(std::move(task)))
-                                   g_idle_add_full(G_PRIORITY_DEFAULT, run_window_tasks, &tasks, nullptr);
-                               });
-  CommandQueue commands([&command_thread](const std::string& name, const Json& args, Reply reply) {
-    command_thread.run(name, args, std::move(reply));
+  CommandQueue commands([app](const std::string& name, const Json& args, Reply reply) {
+    dispatch_guarded(name, args, app, std::move(reply));
   });
 
   install_bridge(view, commands);
