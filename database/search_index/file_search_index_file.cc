@@ -271,6 +271,7 @@ struct FileSearchIndexCodec {
           FileSearchIndex::Whole{std::move(whole_texts[2 * i]), std::move(whole_texts[2 * i + 1]), flat.whole_rows[i]});
     }
     if (!index.well_formed()) return std::nullopt;
+    index.derive_lowered_texts();
     return index;
   }
 };
