@@ -302,7 +302,8 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
   index.id_base_ = low;
   (narrow ? index.narrow_ids_.reserve(n) : index.wide_ids_.reserve(n));
   index.folder_.reserve(n);
-  index.extension_.reserve(n);
+  std::vector<std::uint16_t> extension_ids;
+  extension_ids.reserve(n);
   index.name_start_.reserve(n + 1);
   index.names_.reserve(p.names.size());
   for (std::uint32_t row : order) {
@@ -312,7 +313,7 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
     } else {
       index.wide_ids_.push_back(p.ids[row]);
     }
-    index.extension_.push_back(p.extension[row]);
+    extension_ids.push_back(p.extension[row]);
     index.name_start_.push_back(static_cast<std::uint32_t>(index.names_.size()));
     if (p.folder[row] & kWhole) {
       index.folder_.push_back(kWhole | static_cast<std::uint32_t>(index.whole_.size()));
@@ -325,6 +326,8 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
     index.names_.push_back(kPathSeparator);
   }
   index.name_start_.push_back(static_cast<std::uint32_t>(index.names_.size()));
+  index.set_extension_ids(extension_ids);
+  extension_ids = {};
   index.extensions_.resize(p.extension_ids.size() + 1);
   for (auto& [text, id] : p.extension_ids) index.extensions_[id] = text;
   std::sort(p.set_aside.begin(), p.set_aside.end());
@@ -357,6 +360,16 @@ std::optional<std::uint32_t> FileSearchIndex::folder_of(std::string_view text) c
     if (end == text.size()) return first;
     parent1 = first + 1;
     start = end + 1;
+  }
+}
+
+void FileSearchIndex::set_extension_ids(const std::vector<std::uint16_t>& ids) {
+  narrow_extension_ = {};
+  wide_extension_ = {};
+  if (std::all_of(ids.begin(), ids.end(), [](std::uint16_t id) { return id <= 0xFF; })) {
+    narrow_extension_.assign(ids.begin(), ids.end());
+  } else {
+    wide_extension_ = ids;
   }
 }
 
@@ -452,7 +465,7 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
     const std::string_view name_start = prepared_query.substr(prepared_query.rfind(kPathSeparator) + 1);
     return walk(filter, limit, [&](std::size_t row) {
       const std::uint32_t folder = folder_[row];
-      if (extension_hit[extension_[row]]) return true;
+      if (extension_hit[extension_of(row)]) return true;
       if (folder & kWhole) return whole_matches(whole_[folder & ~kWhole]);
       const std::uint8_t mark = marks[folder];
       return (mark & kFolderHoldsFragment) ||
@@ -517,7 +530,7 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
   auto lowered = lowered_name_hits.begin();
   return walk(filter, limit, [&](std::size_t row) {
     const std::uint32_t folder = folder_[row];
-    if (extension_hit[extension_[row]]) return true;
+    if (extension_hit[extension_of(row)]) return true;
     if (folder & kWhole) return whole_matches(whole_[folder & ~kWhole]);
     if (folder_hit[folder]) return true;
     if (next_stored < row) next_stored = next_stored_name_hit(row);
@@ -606,7 +619,11 @@ bool grows_from_zero_to(const std::vector<std::uint32_t>& starts, std::size_t en
 bool FileSearchIndex::well_formed() const {
   const std::size_t rows = folder_.size(), folders = parent_.size();
   if (!wide_ids_.empty() ? wide_ids_.size() != rows || !narrow_ids_.empty() : narrow_ids_.size() != rows) return false;
-  if (extension_.size() != rows || name_start_.size() != rows + 1 || extensions_.empty()) return false;
+  if (!wide_extension_.empty() ? wide_extension_.size() != rows || !narrow_extension_.empty()
+                               : narrow_extension_.size() != rows) {
+    return false;
+  }
+  if (name_start_.size() != rows + 1 || extensions_.empty()) return false;
   if (!narrow_ids_.empty() &&
       id_base_ > std::numeric_limits<std::int64_t>::max() - *std::max_element(narrow_ids_.begin(), narrow_ids_.end())) {
     return false;  // an id past the largest
@@ -631,7 +648,7 @@ bool FileSearchIndex::well_formed() const {
     if (parent_[f] > f || (f > 0 && parent_[f] < parent_[f - 1])) return false;
   }
   for (std::size_t row = 0; row < rows; ++row) {
-    if (extension_[row] >= extensions_.size()) return false;
+    if (extension_of(row) >= extensions_.size()) return false;
     const std::uint32_t folder = folder_[row];
     if (folder & kWhole ? (folder & ~kWhole) >= whole_.size() || whole_[folder & ~kWhole].row != row
                         : folder >= folders || name(row).empty()) {
@@ -647,10 +664,10 @@ bool FileSearchIndex::well_formed() const {
 }
 
 std::size_t FileSearchIndex::memory_bytes() const {
-  std::size_t bytes = heap_bytes(narrow_ids_) + heap_bytes(wide_ids_) + heap_bytes(folder_) + heap_bytes(extension_) +
-                      heap_bytes(name_start_) + heap_bytes(names_) + heap_bytes(whole_) + heap_bytes(extensions_) +
-                      heap_bytes(parent_) + heap_bytes(component_start_) + heap_bytes(components_) +
-                      heap_bytes(set_aside_);
+  std::size_t bytes = heap_bytes(narrow_ids_) + heap_bytes(wide_ids_) + heap_bytes(folder_) +
+                      heap_bytes(narrow_extension_) + heap_bytes(wide_extension_) + heap_bytes(name_start_) +
+                      heap_bytes(names_) + heap_bytes(whole_) + heap_bytes(extensions_) + heap_bytes(parent_) +
+                      heap_bytes(component_start_) + heap_bytes(components_) + heap_bytes(set_aside_);
   for (const std::string& s : extensions_) bytes += heap_bytes(s);
   bytes += heap_bytes(lowered_extensions_) + lowered_components_.memory_bytes() + lowered_names_.memory_bytes();
   for (const std::string& s : lowered_extensions_) bytes += heap_bytes(s);

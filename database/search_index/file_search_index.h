@@ -82,6 +82,11 @@ class FileSearchIndex {
   };
 
   std::int64_t id(std::size_t row) const { return wide_ids_.empty() ? id_base_ + narrow_ids_[row] : wide_ids_[row]; }
+  std::uint16_t extension_of(std::size_t row) const {
+    return wide_extension_.empty() ? narrow_extension_[row] : wide_extension_[row];
+  }
+  // Takes each row's extension id, in one byte when all fit.
+  void set_extension_ids(const std::vector<std::uint16_t>& ids);
   std::string_view name(std::size_t row) const {
     return std::string_view(names_).substr(name_start_[row], name_start_[row + 1] - name_start_[row] - 1);
   }
@@ -117,7 +122,10 @@ class FileSearchIndex {
   std::vector<std::uint32_t> narrow_ids_;  // id - id_base_, while every id fits
   std::vector<std::int64_t> wide_ids_;     // else the ids themselves
   std::vector<std::uint32_t> folder_;      // index into the folders, or kWhole | index into whole_
-  std::vector<std::uint16_t> extension_;   // index into extensions_, kNoExtension for NULL
+  // Index into extensions_, kNoExtension for NULL: one byte while every id fits, as
+  // it does wherever there are fewer than 256 extensions, else two.
+  std::vector<std::uint8_t> narrow_extension_;
+  std::vector<std::uint16_t> wide_extension_;
   std::vector<std::uint32_t> name_start_;  // and one more: where each name starts in names_
   std::string names_;                      // every row's name and a separator (empty for whole rows)
   std::vector<Whole> whole_;

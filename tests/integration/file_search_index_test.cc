@@ -105,6 +105,38 @@ TEST(FileSearchIndex, FindsInTheSearchOrderUnderTheFolderFilter) {
       << "stops at the limit";
 }
 
+// Extension ids take one byte while fewer than 256 extensions are held, two beyond;
+// either way a search and the kept file find each row's own.
+TEST(FileSearchIndex, FindsExtensionsBeyondTheFirst255) {
+  for (const int extensions : {200, 300}) {
+    FileSearchIndex::Builder builder;
+    std::vector<std::string> paths, names, texts;
+    for (int i = 0; i < extensions; ++i) {
+      texts.push_back("E" + std::to_string(i));
+      names.push_back("f" + std::to_string(i) + "." + texts.back());
+      paths.push_back(native_path("/data/") + names.back());
+    }
+    for (int i = 0; i < extensions; ++i) {
+      builder.add(IndexedRow{i + 1, paths[static_cast<std::size_t>(i)], names[static_cast<std::size_t>(i)],
+                             std::string_view(texts[static_cast<std::size_t>(i)]), extensions - i});
+    }
+    const FileSearchIndex index = builder.finish();
+    Sandbox sandbox;
+    const std::filesystem::path file = sandbox.dir() / "cache" / "file_search_index";
+    ASSERT_TRUE(write_kept_index(file, index));
+    std::ifstream in(file, std::ios::binary);
+    const auto read_back =
+        decode_file_search_index(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(read_back) << extensions;
+    for (const FileSearchIndex* searched : {&index, &*read_back}) {
+      const auto all = searched->filter({native_path("/data")});
+      EXPECT_EQ(searched->find("e199", all, 250), std::vector<std::int64_t>{200}) << extensions;
+      EXPECT_EQ(searched->find(".e" + std::to_string(extensions - 1), all, 250), std::vector<std::int64_t>{extensions})
+          << extensions;
+    }
+  }
+}
+
 TEST(FileSearchIndex, LeavesToSqliteTheTextsItReadsDifferently) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"", true},
