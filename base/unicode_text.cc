@@ -102,4 +102,20 @@ std::string prepare_search_text(std::string_view text) {
   return begin < end ? lower_full(text.substr(begin, end - begin)) : std::string();
 }
 
+namespace {
+
+// Every ς of lowered (valid UTF-8, where the bytes CF 82 are always ς) as σ.
+std::string final_sigma_as_sigma(std::string lowered) {
+  for (std::size_t at = lowered.find("\xCF\x82"); at != std::string::npos; at = lowered.find("\xCF\x82", at + 2)) {
+    lowered[at + 1] = '\x83';
+  }
+  return lowered;
+}
+
+}  // namespace
+
+std::string lower_for_search(std::string_view text) { return final_sigma_as_sigma(lower_full(text)); }
+
+std::string prepare_search_fragment(std::string_view text) { return final_sigma_as_sigma(prepare_search_text(text)); }
+
 }  // namespace shelvora

@@ -4,6 +4,7 @@
 #include "base/path_text.h"
 #include "base/utf8.h"
 #include "database/data_folder.h"
+#include "database/lower_function.h"
 #include "database/schema.h"
 
 namespace shelvora {
@@ -24,6 +25,7 @@ Result<CatalogueConnection> open_catalogue_file(const std::string& path, int fla
   }
   sqlite3_extended_result_codes(raw, 1);
   if (sqlite3_busy_timeout(raw, 5000) != SQLITE_OK) return std::unexpected(sqlite_error(raw));
+  if (auto registered = register_lower_functions(raw); !registered) return std::unexpected(registered.error());
   return db;
 }
 

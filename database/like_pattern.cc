@@ -19,66 +19,20 @@ using Byte = unsigned char;
 
 constexpr char32_t ascii_lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 0x20 : c; }
 
-// One character of valid UTF-8, moving p past it; 0 at the end of the text.
-char32_t read_char(const Byte*& p, const Byte* end) {
-  if (p == end) return 0;
-  char32_t c = *p++;
-  if (c < 0x80) return c;
-  const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-  c &= 0x3Fu >> extra;
-  for (int i = 0; i < extra && p != end; ++i) c = (c << 6) | (*p++ & 0x3Fu);
-  return c;
-}
-
-enum class Outcome { match, no_match, no_match_anywhere };
-
-// SQLite's own pattern walk, step for step: a '%' tries each later place in the
-// text where the next pattern character can start; "no_match_anywhere" ends the
-// search early once the text ran out under a '%'.
-Outcome compare(const Byte* p, const Byte* pe, const Byte* s, const Byte* se) {
-  char32_t c;
-  while ((c = read_char(p, pe)) != 0) {
-    if (c == '%') {
-      while ((c = read_char(p, pe)) == '%' || c == '_') {
-        if (c == '_' && read_char(s, se) == 0) return Outcome::no_match_anywhere;
-      }
-      if (c == 0) return Outcome::match;
-      if (c < 0x80) {
-        const Byte lower = static_cast<Byte>(ascii_lower(c));
-        const Byte upper = lower >= 'a' && lower <= 'z' ? static_cast<Byte>(lower - 0x20) : lower;
-        while (true) {
-          while (s != se && *s != lower && *s != upper) ++s;
-          if (s == se) break;
-          ++s;
-          const Outcome rest = compare(p, pe, s, se);
-          if (rest != Outcome::no_match) return rest;
-        }
-      } else {
-        char32_t c2;
-        while ((c2 = read_char(s, se)) != 0) {
-          if (c2 != c) continue;
-          const Outcome rest = compare(p, pe, s, se);
-          if (rest != Outcome::no_match) return rest;
-        }
-      }
-      return Outcome::no_match_anywhere;
-    }
-    const char32_t c2 = read_char(s, se);
-    if (c == c2) continue;
-    if (c < 0x80 && c2 < 0x80 && ascii_lower(c) == ascii_lower(c2)) continue;
-    if (c == '_' && c2 != 0) continue;
-    return Outcome::no_match;
-  }
-  return s == se ? Outcome::match : Outcome::no_match;
-}
-
 const Byte* bytes(std::string_view text) { return reinterpret_cast<const Byte*>(text.data()); }
 
 }  // namespace
 
-bool like_matches(std::string_view pattern, std::string_view text) {
-  return compare(bytes(pattern), bytes(pattern) + pattern.size(), bytes(text), bytes(text) + text.size()) ==
-         Outcome::match;
+std::string like_fragment_pattern(std::string_view fragment) {
+  std::string pattern;
+  pattern.reserve(fragment.size() + 2);
+  pattern.push_back('%');
+  for (char c : fragment) {
+    if (c == '%' || c == '_' || c == kLikeEscape) pattern.push_back(kLikeEscape);
+    pattern.push_back(c);
+  }
+  pattern.push_back('%');
+  return pattern;
 }
 
 bool is_plain_like_text(std::string_view text) {

@@ -1,23 +1,31 @@
 #pragma once
-// SQLite's built-in LIKE (no ESCAPE, no Unicode case extension) in our own code, for the search index:
-// '%' matches any run of characters, '_' exactly one character, ASCII letters match
-// without case, every other character only itself. Both sides must be valid UTF-8
-// without NUL and without U+FFFE or U+FFFF, which SQLite's reader would turn into
-// U+FFFD; on such text SQLite's characters are the UTF-8 characters.
+// The search text as a LIKE pattern that takes every character literally, and the
+// literal finding the search index does in its place. Both sides of a search are
+// lowered first (lower_function.h), so a fragment is found where it occurs byte for
+// byte; LIKE and the finder below ignore the case of ASCII letters besides, which
+// changes nothing on lowered text and lets the index search ASCII texts as stored.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace shelvora {
 
-// True when text matches pattern as SQLite's `text LIKE pattern` decides.
-bool like_matches(std::string_view pattern, std::string_view text);
+// The escape character of every search's LIKE.
+inline constexpr char kLikeEscape = '\\';
 
-// True when the text is one SQLite reads character for character as UTF-8 (see above).
+// "%" + fragment + "%", each '%', '_' and escape character in fragment preceded by
+// the escape character: LIKE with ESCAPE '\' then finds the fragment anywhere, and
+// nothing else.
+std::string like_fragment_pattern(std::string_view fragment);
+
+// True when the text is one SQLite reads character for character as UTF-8: valid
+// UTF-8 without NUL and without U+FFFE or U+FFFF, which SQLite's reader would turn
+// into U+FFFD.
 bool is_plain_like_text(std::string_view text);
 
-// Finds a fragment (no wildcards, ASCII letters lower-case) in a longer text,
-// ignoring the case of ASCII letters, as LIKE '%fragment%' does.
+// Finds a fragment (ASCII letters lower-case) in a longer text, ignoring the case of
+// ASCII letters, as LIKE '%fragment%' does for a fragment without wildcards.
 class FragmentFinder {
  public:
   explicit FragmentFinder(std::string_view fragment);

@@ -11,24 +11,6 @@ namespace shelvora {
 
 namespace {
 
-constexpr std::string_view kSearchArchives = R"(
-        SELECT
-            files.path,
-            archive_entries.entry_path
-        FROM archive_entries
-
-        INNER JOIN files
-            ON files.id = archive_entries.archive_file_id
-
-        WHERE LOWER(archive_entries.entry_path) LIKE ?1
-
-        ORDER BY
-            files.path ASC,
-            archive_entries.entry_path ASC
-
-        LIMIT 250
-        )";
-
 std::vector<SqlValue> as_values(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
 
 }  // namespace
@@ -56,13 +38,14 @@ Result<FileSearchResult> read_file_hit(const Statement& row) {
 
 Result<std::vector<FileSearchResult>> search_files(CatalogueConnection& db, std::string_view query,
                                                    const std::vector<std::string>& folders) {
-  const FileSearchStatement statement = build_file_search(prepare_search_text(query), folders);
+  const FileSearchStatement statement = build_file_search(prepare_search_fragment(query), folders);
   return query_all<FileSearchResult>(db, statement.sql, as_values(statement.parameters), read_file_hit);
 }
 
-Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db, std::string_view query) {
-  const std::string pattern = "%" + prepare_search_text(query) + "%";
-  return query_all<ArchiveSearchResult>(db, kSearchArchives, {pattern},
+Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db, std::string_view query,
+                                                         const std::vector<std::string>& folders) {
+  const FileSearchStatement statement = build_archive_search(prepare_search_fragment(query), folders);
+  return query_all<ArchiveSearchResult>(db, statement.sql, as_values(statement.parameters),
                                         [](const Statement& row) -> Result<ArchiveSearchResult> {
                                           auto archive = row.read_text(0);
                                           if (!archive) return std::unexpected(archive.error());

@@ -26,12 +26,16 @@ struct ArchiveSearchResult {
   std::string entry_path;
 };
 
-// Up to 250 present files whose name, path or extension holds the trimmed,
-// lower-cased query, under one of the folders (all files when the list is empty),
-// newest first.
+// Up to 250 present files under one of the folders (none when the list is empty),
+// newest first, whose name, path or extension holds the trimmed query: both sides
+// lower-cased in full (every cased letter of every script), every character of the
+// query taken literally ('%' and '_' too).
 Result<std::vector<FileSearchResult>> search_files(CatalogueConnection& db, std::string_view query,
                                                    const std::vector<std::string>& folders);
-Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db, std::string_view query);
+// Up to 250 entries, by archive path and entry path, whose entry path holds the query
+// as above, of archives that are present and under one of the folders.
+Result<std::vector<ArchiveSearchResult>> search_archives(CatalogueConnection& db, std::string_view query,
+                                                         const std::vector<std::string>& folders);
 
 // A row of kFileHitColumns as a hit, the thumbnail read inline; a column of the
 // wrong kind fails it.

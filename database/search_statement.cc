@@ -1,34 +1,24 @@
 #include "database/search_statement.h"
 
 #include "database/folder_rule.h"
+#include "database/like_pattern.h"
+#include "database/lower_function.h"
 
 namespace shelvora {
 
 namespace {
 
-// LIKE ignores the case of ASCII letters, and SQLite's LOWER() changes nothing but
-// ASCII letters, so LOWER() around a text column never changes which rows match. A
-// BLOB is different: LIKE never matches one, while LOWER() makes text of it. Only a
-// BLOB sorts after the empty BLOB, so each "col >= x''" term lets LOWER() run on
-// BLOBs alone, and the condition selects what the LOWER() one does.
-constexpr std::string_view kNameCondition = R"(
-            AND (
-               filename LIKE ?1
-                OR path LIKE ?1
-                OR extension LIKE ?1
-                OR (+filename >= x'' AND LOWER(filename) LIKE ?1)
-                OR (+path >= x'' AND LOWER(path) LIKE ?1)
-                OR (+extension >= x'' AND LOWER(extension) LIKE ?1)
-            )
-            )";
-
-constexpr std::string_view kLoweredNameCondition = R"(
-            AND (
-               LOWER(filename) LIKE ?1
-                OR LOWER(path) LIKE ?1
-                OR LOWER(extension) LIKE ?1
-            )
-            )";
+// Each column lowered beyond ASCII only where it holds more than ASCII (see
+// lower_function.h); LIKE's own case rule does the rest.
+std::string name_condition(std::string_view lower_function, bool beyond_ascii) {
+  auto term = [&](std::string_view column) {
+    const std::string lowered = std::string(lower_function) + "(" + std::string(column) + ")";
+    return (beyond_ascii ? "coalesce(" + lowered + ", " + std::string(column) + ")" : lowered) + " LIKE ?1 ESCAPE '" +
+           kLikeEscape + "'";
+  };
+  return "\n            AND (\n               " + term("filename") + "\n                OR " + term("path") +
+         "\n                OR " + term("extension") + "\n            )\n            ";
+}
 
 constexpr std::string_view kOrder = R"(
         ORDER BY
@@ -42,32 +32,40 @@ constexpr std::string_view kOrder = R"(
 constexpr std::size_t kFlatFolders = 64;
 
 // The folders first to first + count, parameters numbered from first_number.
-std::string grouped_folders(std::size_t first_number, std::size_t count) {
-  if (count == 1) return path_under_folder_sql(first_number);
+std::string grouped_folders(std::size_t first_number, std::size_t count, std::string_view column) {
+  if (count == 1) return path_under_folder_sql(first_number, column);
   const std::size_t half = count / 2;
-  return "(" + grouped_folders(first_number, half) + " OR " + grouped_folders(first_number + half, count - half) + ")";
+  return "(" + grouped_folders(first_number, half, column) + " OR " +
+         grouped_folders(first_number + half, count - half, column) + ")";
 }
 
-FileSearchStatement build(std::string_view name_condition, std::string_view prepared_query,
+// " AND (...)" with one parameter per folder appended to out; no folder admits no row.
+void add_folder_condition(FileSearchStatement& out, const std::vector<std::string>& folders, std::string_view column) {
+  if (folders.empty()) {
+    out.sql += " AND 0";
+    return;
+  }
+  const std::size_t first = out.parameters.size() + 1;
+  out.sql += " AND (";
+  if (folders.size() <= kFlatFolders) {
+    for (std::size_t i = 0; i < folders.size(); ++i)
+      out.sql += (i > 0 ? " OR " : "") + path_under_folder_sql(first + i, column);
+  } else {
+    out.sql += grouped_folders(first, folders.size(), column);
+  }
+  out.sql += ")";
+  for (const std::string& folder : folders) out.parameters.emplace_back(folder_without_trailing_separators(folder));
+}
+
+FileSearchStatement build(const std::string& name_condition, std::string_view prepared_query,
                           const std::vector<std::string>& folders, const std::string* ids_json) {
   FileSearchStatement out;
   out.sql = "\n        SELECT " + std::string(kFileHitColumns) + "\n        FROM files\n        WHERE deleted = 0\n";
   if (!prepared_query.empty()) {
     out.sql += name_condition;
-    out.parameters.push_back("%" + std::string(prepared_query) + "%");
+    out.parameters.push_back(like_fragment_pattern(prepared_query));
   }
-  if (!folders.empty()) {
-    const std::size_t first = out.parameters.size() + 1;
-    out.sql += " AND (";
-    if (folders.size() <= kFlatFolders) {
-      for (std::size_t i = 0; i < folders.size(); ++i)
-        out.sql += (i > 0 ? " OR " : "") + path_under_folder_sql(first + i);
-    } else {
-      out.sql += grouped_folders(first, folders.size());
-    }
-    out.sql += ")";
-    for (const std::string& folder : folders) out.parameters.emplace_back(folder_without_trailing_separators(folder));
-  }
+  add_folder_condition(out, folders, "path");
   if (ids_json) {
     out.sql += " AND id IN (SELECT value FROM json_each(?" + std::to_string(out.parameters.size() + 1) + "))";
     out.parameters.push_back(*ids_json);
@@ -79,17 +77,44 @@ FileSearchStatement build(std::string_view name_condition, std::string_view prep
 }  // namespace
 
 FileSearchStatement build_file_search(std::string_view prepared_query, const std::vector<std::string>& folders) {
-  return build(kNameCondition, prepared_query, folders, nullptr);
+  return build(name_condition(kLowerBeyondAsciiFunction, true), prepared_query, folders, nullptr);
 }
 
 FileSearchStatement build_file_search_among(std::string_view prepared_query, const std::vector<std::string>& folders,
                                             std::string ids_json) {
-  return build(kNameCondition, prepared_query, folders, &ids_json);
+  return build(name_condition(kLowerBeyondAsciiFunction, true), prepared_query, folders, &ids_json);
 }
 
 FileSearchStatement build_lowered_file_search(std::string_view prepared_query,
                                               const std::vector<std::string>& folders) {
-  return build(kLoweredNameCondition, prepared_query, folders, nullptr);
+  return build(name_condition(kLowerFunction, false), prepared_query, folders, nullptr);
+}
+
+FileSearchStatement build_archive_search(std::string_view prepared_query, const std::vector<std::string>& folders) {
+  FileSearchStatement out;
+  out.sql = R"(
+        SELECT
+            files.path,
+            archive_entries.entry_path
+        FROM archive_entries
+
+        INNER JOIN files
+            ON files.id = archive_entries.archive_file_id
+
+        WHERE files.deleted = 0
+            AND )" +
+            std::string(kLowerFunction) + "(archive_entries.entry_path) LIKE ?1 ESCAPE '" + kLikeEscape + "'";
+  out.parameters.push_back(like_fragment_pattern(prepared_query));
+  add_folder_condition(out, folders, "files.path");
+  out.sql += R"(
+
+        ORDER BY
+            files.path ASC,
+            archive_entries.entry_path ASC
+
+        LIMIT 250
+        )";
+  return out;
 }
 
 }  // namespace shelvora

@@ -1,6 +1,6 @@
 #pragma once
-// Builds the file search's statement text and its parameter list. Pure, so its
-// placeholder numbering can be tested on its own.
+// Builds the searches' statement texts and their parameter lists. Pure, so their
+// placeholder numbering can be tested on their own.
 
 #include <string>
 #include <string_view>
@@ -17,10 +17,12 @@ struct FileSearchStatement {
   std::vector<std::string> parameters;  // all bound as text, in order, to ?1, ?2, ...
 };
 
-// prepared_query: the search text already trimmed and lower-cased. Each folder adds
-// one parameter: its path without trailing separators. A file is under a folder when
-// its path equals the folder's or continues it after the separator ('/' on Linux, '\'
-// on Windows), compared byte for byte.
+// prepared_query: the search text already trimmed and lower-cased. A row matches when
+// the query occurs, every character taken literally, in its name, path or extension
+// lowered as the query was (lower_function.h). Each folder adds one parameter: its
+// path without trailing separators. A file is under a folder when its path equals the
+// folder's or continues it after the separator ('/' on Linux, '\' on Windows),
+// compared byte for byte; with no folder listed no file is.
 // A long folder list is grouped in pairs, pairs of pairs and so on, so that SQLite's
 // limit on the depth of an expression never refuses it.
 FileSearchStatement build_file_search(std::string_view prepared_query, const std::vector<std::string>& folders);
@@ -30,9 +32,13 @@ FileSearchStatement build_file_search(std::string_view prepared_query, const std
 FileSearchStatement build_file_search_among(std::string_view prepared_query, const std::vector<std::string>& folders,
                                             std::string ids_json);
 
-// The same search with LOWER() around each column in the name condition, as it first
-// ran. It selects the same rows in the same order at several times the cost; the
-// tests and the benchmark hold the statement above and the search index against it.
+// The same search written plainly, search_lower() around each column. It selects the
+// same rows in the same order at a higher cost; the tests and the benchmark hold the
+// statement above and the search index against it.
 FileSearchStatement build_lowered_file_search(std::string_view prepared_query, const std::vector<std::string>& folders);
+
+// The archive search: entries whose path holds the query as above, in archives that
+// are present (not flagged deleted) and under one of the folders.
+FileSearchStatement build_archive_search(std::string_view prepared_query, const std::vector<std::string>& folders);
 
 }  // namespace shelvora

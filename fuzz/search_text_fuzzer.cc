@@ -3,8 +3,9 @@
 // cut from the bytes by FuzzedDataProvider.
 // Holds for every input: the prepared text is valid UTF-8, has no white space at
 // either end and prepares to itself; the statement compiles, has exactly its
-// parameters, runs to its end, and returns only rows under a listed folder; with an
-// empty query it returns every such row (up to its limit).
+// parameters, runs to its end, and returns only rows under a listed folder (none
+// when no folder is listed); with an empty query it returns every such row (up to its
+// limit).
 
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -15,6 +16,7 @@
 #include "base/unicode_properties.h"
 #include "base/unicode_text.h"
 #include "base/utf8.h"
+#include "database/lower_function.h"
 #include "database/schema.h"
 #include "database/search_statement.h"
 #include "fuzz/fuzz_support.h"
@@ -58,6 +60,7 @@ CatalogueConnection& catalogue() {
     check(sqlite3_open(":memory:", &raw) == SQLITE_OK, "no in-memory database");
     CatalogueConnection made{std::unique_ptr<sqlite3, ConnectionCloser>(raw)};
     check(apply_schema(made).has_value(), "schema not applied");
+    check(register_lower_functions(raw).has_value(), "search functions not registered");
     return made;
   }();
   return db;
@@ -89,10 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!path.ends_with('/')) paths.insert(std::move(path));  // a file's path never ends in '/'
   }
 
-  const std::string prepared = prepare_search_text(query);
+  const std::string prepared = prepare_search_fragment(query);
   check(is_valid_utf8(prepared), "prepared text is not UTF-8");
   check(!is_white_space_at(prepared, false) && !is_white_space_at(prepared, true), "white space left at an end");
-  check(prepare_search_text(prepared) == prepared, "preparing twice changes the text");
+  check(prepare_search_fragment(prepared) == prepared, "preparing twice changes the text");
 
   const FileSearchStatement search = build_file_search(prepared, folders);
   check(search.parameters.size() == folders.size() + (prepared.empty() ? 0 : 1), "one parameter per part");
@@ -117,13 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, 0));
     const std::string path(text ? text : "", std::size_t(sqlite3_column_bytes(statement, 0)));
     check(paths.count(path) == 1, "a row that was never written");
-    if (!folders.empty()) check(under_some_folder(path, folders), "a row outside every listed folder");
+    check(under_some_folder(path, folders), "a row outside every listed folder");
   }
   check(rc == SQLITE_DONE, "the search did not run to its end");
   sqlite3_finalize(statement);
   if (prepared.empty()) {
     std::size_t expected = 0;
-    for (const std::string& path : paths) expected += folders.empty() || under_some_folder(path, folders);
+    for (const std::string& path : paths) expected += under_some_folder(path, folders);
     check(found == std::min<std::size_t>(expected, 250), "a row under a listed folder was not found");
   }
   sqlite3_exec(db.get(), "ROLLBACK;", nullptr, nullptr, nullptr);

@@ -25,15 +25,22 @@ Result<Json> list_folders() {
   return out;
 }
 
+// The listed folders' paths, in the order get_folders gives them.
+Result<std::vector<std::string>> listed_paths(CatalogueConnection& db) {
+  auto folders = get_folders(db);
+  if (!folders) return std::unexpected(folders.error());
+  std::vector<std::string> paths;
+  for (const FolderRecord& folder : *folders) paths.push_back(folder.path);
+  return paths;
+}
+
 Result<Json> find_files(const std::string& query) {
   const FileSearchTurn turn;  // the thumbnail job's bookkeeping waits until this search is done
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
-  auto folders = get_folders(*db);
-  if (!folders) return std::unexpected(folders.error());
-  std::vector<std::string> paths;
-  for (const FolderRecord& folder : *folders) paths.push_back(folder.path);
-  auto hits = search_files_indexed(*db, query, paths);
+  auto paths = listed_paths(*db);
+  if (!paths) return std::unexpected(paths.error());
+  auto hits = search_files_indexed(*db, query, *paths);
   if (!hits) return std::unexpected(hits.error());
   Json out = Json::array();
   for (const FileSearchResult& hit : *hits) {
@@ -50,7 +57,9 @@ Result<Json> find_files(const std::string& query) {
 Result<Json> find_archive_entries(const std::string& query) {
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
-  auto hits = search_archives(*db, query);
+  auto paths = listed_paths(*db);
+  if (!paths) return std::unexpected(paths.error());
+  auto hits = search_archives(*db, query, *paths);
   if (!hits) return std::unexpected(hits.error());
   Json out = Json::array();
   for (const ArchiveSearchResult& hit : *hits) {

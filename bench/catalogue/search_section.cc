@@ -15,8 +15,9 @@
 #include "base/unicode_text.h"
 #include "bench/catalogue/floors.h"
 #include "bench/catalogue/sections.h"
-#include "database/search_index/indexed_file_search.h"
+#include "database/like_pattern.h"
 #include "database/search.h"
+#include "database/search_index/indexed_file_search.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
 
@@ -40,11 +41,14 @@ const std::vector<SearchCase> kSearchCases = {
     {"empty text", ""},
 };
 
-std::string like_pattern(const std::string& q) { return "%" + q + "%"; }
+std::string like_pattern(const std::string& q) { return like_fragment_pattern(q); }
 
 // Statements that each add one part of the search's work over the same rows, so
 // the cost of a part shows as a difference. count(*) keeps result rows out of it.
 enum class Bound { nothing, like_pattern, query };
+
+// "Without a folder filter": the root listed, which holds every row.
+const std::vector<std::string> kEverywhere = {"/"};
 
 struct Part {
   std::string label;
@@ -61,6 +65,16 @@ const std::vector<Part> kParts = {
      "SELECT count(*) FROM files WHERE deleted = 0 AND "
      "(LOWER(filename) LIKE ?1 OR LOWER(path) LIKE ?1 OR LOWER(extension) LIKE ?1)",
      Bound::like_pattern},
+    {"+ search_lower_beyond_ascii() of each, ESCAPE (the statement)",
+     "SELECT count(*) FROM files WHERE deleted = 0 AND ("
+     "coalesce(search_lower_beyond_ascii(filename), filename) LIKE ?1 ESCAPE '\\' OR "
+     "coalesce(search_lower_beyond_ascii(path), path) LIKE ?1 ESCAPE '\\' OR "
+     "coalesce(search_lower_beyond_ascii(extension), extension) LIKE ?1 ESCAPE '\\')",
+     Bound::like_pattern},
+    {"+ search_lower() of each, ESCAPE (the plain statement)",
+     "SELECT count(*) FROM files WHERE deleted = 0 AND (search_lower(filename) LIKE ?1 ESCAPE '\\' OR "
+     "search_lower(path) LIKE ?1 ESCAPE '\\' OR search_lower(extension) LIKE ?1 ESCAPE '\\')",
+     Bound::like_pattern},
     {"only path LIKE", "SELECT count(*) FROM files WHERE deleted = 0 AND path LIKE ?1", Bound::like_pattern},
     {"instr(path, q) instead of LIKE (case-sensitive)",
      "SELECT count(*) FROM files WHERE deleted = 0 AND instr(path, ?1) > 0", Bound::query},
@@ -70,7 +84,8 @@ const std::vector<Part> kParts = {
 // path ends with its file name, as every row the scan writes does.
 FileSearchStatement without_name_term(const std::string& q, const std::vector<std::string>& folders) {
   FileSearchStatement s = build_file_search(q, folders);
-  const std::string term = "filename LIKE ?1\n                OR ";
+  const std::string term =
+      "coalesce(search_lower_beyond_ascii(filename), filename) LIKE ?1 ESCAPE '\\'\n                OR ";
   if (q.empty()) return s;
   const std::size_t at = s.sql.find(term);
   if (at == std::string::npos) die("no filename term in the statement");
@@ -85,7 +100,7 @@ Result<std::vector<FileSearchResult>> run_statement(CatalogueConnection& db, con
 
 enum class Way { lowered, statement, no_name_term, index };
 const std::vector<std::pair<Way, std::string>> kWays = {
-    {Way::lowered, "LOWER() statement"},
+    {Way::lowered, "plain statement (search_lower)"},
     {Way::statement, "statement (search_files)"},
     {Way::no_name_term, "statement, no filename term"},
     {Way::index, "index"},
@@ -93,9 +108,9 @@ const std::vector<std::pair<Way, std::string>> kWays = {
 
 std::vector<FileSearchResult> search(Way way, CatalogueConnection& db, const std::string& query,
                                      const std::vector<std::string>& folders) {
-  const std::string q = prepare_search_text(query);
+  const std::string q = prepare_search_fragment(query);
   switch (way) {
-    case Way::lowered: return checked(run_statement(db, build_lowered_file_search(q, folders)), "LOWER() statement");
+    case Way::lowered: return checked(run_statement(db, build_lowered_file_search(q, folders)), "plain statement");
     case Way::statement: return checked(search_files(db, query, folders), "search_files");
     case Way::no_name_term: return checked(run_statement(db, without_name_term(q, folders)), "no filename term");
     case Way::index: return checked(search_files_indexed(db, query, folders), "index");
@@ -204,14 +219,14 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
   {
     auto db = open_catalogue();
     checked(read_every_row(db, kSearchColumnsRead), "plain read");  // brings the file into the system's cache
-    print_query_plan(db, "no folder", build_file_search("img", {}));
+    print_query_plan(db, "the root", build_file_search("img", kEverywhere));
     print_query_plan(db, "folders", build_file_search("img", folders));
     const double files_mib = table_mib(db, "files");
     // The first search opens the index's connection, finds no index and answers with
     // the statement while a thread builds the index.
     const int builds_before = file_search_index_figures().builds;
     measure(first_search, [&](CatalogueConnection& c) {
-      return std::int64_t(checked(search_files_indexed(c, "img", {}), "index").size());
+      return std::int64_t(checked(search_files_indexed(c, "img", kEverywhere), "index").size());
     });
     Stopwatch build_wait;
     wait_for_file_search_index();
@@ -233,7 +248,7 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
     // Every way gives the same hits on this catalogue.
     for (const SearchCase& c : kSearchCases) {
       for (bool with_folders : {false, true}) {
-        const std::vector<std::string> listed = with_folders ? folders : std::vector<std::string>{};
+        const std::vector<std::string> listed = with_folders ? folders : kEverywhere;
         const std::vector<std::string> reference = paths_of(search(Way::lowered, db, c.query, listed));
         for (const auto& [way, label] : kWays) {
           if (paths_of(search(way, db, c.query, listed)) != reference) {
@@ -259,13 +274,13 @@ void search_section(const Options& o, const GeneratedCatalogue& catalogue, const
       execute(db, "UPDATE files SET thumbnail_failed = 1 - thumbnail_failed WHERE id = 1");
     }
     measure(after_commit, [&](CatalogueConnection& db) {
-      return std::int64_t(checked(search_files_indexed(db, "img", {}), "index").size());
+      return std::int64_t(checked(search_files_indexed(db, "img", kEverywhere), "index").size());
     });
     wait_for_file_search_index();
     rebuild.push_back(file_search_index_figures().last_build_seconds);
     for (const SearchCase& c : kSearchCases) {
       for (bool with_folders : {false, true}) {
-        const std::vector<std::string> listed = with_folders ? folders : std::vector<std::string>{};
+        const std::vector<std::string> listed = with_folders ? folders : kEverywhere;
         for (const auto& [way, label] : kWays) {
           measure(searches[label + "|" + c.query + folder_suffix(with_folders)],
                   [&](CatalogueConnection& db) { return std::int64_t(search(way, db, c.query, listed).size()); });

@@ -2,9 +2,10 @@
 // tree on disk): a home folder of about 40 files per folder, a folder of its own for
 // every file, every file in one folder, and paths 20 levels deep; then one of ten
 // times the rows. For each: the first search after the catalogue is opened, every
-// case answered by the index and by the statement with LOWER() (as the search is
-// defined) side by side, the index's build time and memory, searches while the
-// thumbnail job's bookkeeping commits, and the same searches through shelvora-bridge.
+// case answered by the index and by the statement that answers while no index is held
+// side by side (both checked against the plain statement, search_lower() around each
+// column), the index's build time and memory, searches while the thumbnail job's
+// bookkeeping commits, and the same searches through shelvora-bridge.
 
 #include <atomic>
 #include <map>
@@ -44,8 +45,12 @@ const std::vector<Case> kCases = {
     {"extension", "pdf"},
     {"empty text", ""},
     {"with a '/'", "pictures/album 1"},
-    {"with wildcards", "img_0%1"},
+    {"'%' and '_' (literal)", "img_0%1"},
+    {"a capital beyond ASCII", "über"},
 };
+
+// "No folder filter": the root listed, which holds every row.
+const std::vector<std::string> kEverywhere = {"/"};
 
 std::uint64_t mixed(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -85,7 +90,11 @@ std::string made_name(std::uint64_t i, std::uint64_t h) {
     case 6: std::snprintf(name, sizeof name, "track %llu.mp3", static_cast<unsigned long long>(i)); break;
     case 7: std::snprintf(name, sizeof name, "clip %llu.mp4", static_cast<unsigned long long>(i)); break;
     case 8: std::snprintf(name, sizeof name, "scan %llu.png", static_cast<unsigned long long>(i)); break;
-    default: std::snprintf(name, sizeof name, "data_%llu.csv", static_cast<unsigned long long>(i)); break;
+    default:
+      // A few names with capitals beyond ASCII, which the index also holds lowered.
+      std::snprintf(name, sizeof name, h / 10 % 4 == 0 ? "Über %llu.csv" : "data_%llu.csv",
+                    static_cast<unsigned long long>(i));
+      break;
   }
   return name;
 }
@@ -137,13 +146,18 @@ std::size_t hits_in(const std::string& answer) {
   return n;
 }
 
-// The statement as the search is defined, LOWER() around each column.
-std::size_t lowered_statement(CatalogueConnection& db, const std::string& query,
-                              const std::vector<std::string>& folders) {
-  const FileSearchStatement s = build_lowered_file_search(prepare_search_text(query), folders);
+// The plain statement, search_lower() around each column.
+std::size_t plain_statement(CatalogueConnection& db, const std::string& query,
+                            const std::vector<std::string>& folders) {
+  const FileSearchStatement s = build_lowered_file_search(prepare_search_fragment(query), folders);
   return checked(query_all<FileSearchResult>(db, s.sql, {s.parameters.begin(), s.parameters.end()}, read_file_hit),
-                 "LOWER() statement")
+                 "plain statement")
       .size();
+}
+
+// The statement that answers while no index is held.
+std::size_t statement(CatalogueConnection& db, const std::string& query, const std::vector<std::string>& folders) {
+  return checked(search_files(db, query, folders), "statement").size();
 }
 
 std::size_t indexed(CatalogueConnection& db, const std::string& query, const std::vector<std::string>& folders) {
@@ -183,7 +197,7 @@ void searches_during_bookkeeping() {
   {
     auto db = open_catalogue();
     execute(db, "UPDATE files SET thumbnail_failed = 0 WHERE thumbnail_failed = 1");
-    indexed(db, "img", {});
+    indexed(db, "img", kEverywhere);
   }
   wait_for_file_search_index();
   const int builds = file_search_index_figures().builds;
@@ -315,22 +329,27 @@ void one_shape(const Options& o, const std::string& shape, std::size_t rows, boo
                 fixed(after.last_build_seconds, 3).c_str(), fixed(read_back_first_ms, 1).c_str());
   }
 
-  // Every case, index and statement alternating.
-  std::map<std::string, std::vector<double>> index_ms, statement_ms;
+  // Every case, index and statement alternating; the plain statement once.
+  std::map<std::string, std::vector<double>> index_ms, statement_ms, plain_ms;
   std::map<std::string, std::size_t> hits;
   for (int run = 1; run <= o.runs; ++run) {
     note(shape + ": run " + std::to_string(run) + " of " + std::to_string(o.runs));
     for (const Case& c : kCases) {
       for (bool listed : {false, true}) {
-        const std::vector<std::string> folders = listed ? kListed : std::vector<std::string>{};
+        const std::vector<std::string> folders = listed ? kListed : kEverywhere;
         const std::string key = c.query + (listed ? "|listed" : "");
-        std::size_t from_index = 0, from_statement = 0;
+        std::size_t from_index = 0, from_statement = 0, from_plain = 0;
         index_ms[key].push_back(
             ms(timed([&](CatalogueConnection& db) { return indexed(db, c.query, folders); }, &from_index)));
         if (with_statement_runs || run == 1) {
-          statement_ms[key].push_back(ms(timed(
-              [&](CatalogueConnection& db) { return lowered_statement(db, c.query, folders); }, &from_statement)));
+          statement_ms[key].push_back(
+              ms(timed([&](CatalogueConnection& db) { return statement(db, c.query, folders); }, &from_statement)));
           if (from_index != from_statement) die(shape + ": the index and the statement disagree on " + c.query);
+        }
+        if (run == 1) {
+          plain_ms[key].push_back(
+              ms(timed([&](CatalogueConnection& db) { return plain_statement(db, c.query, folders); }, &from_plain)));
+          if (from_index != from_plain) die(shape + ": the index and the plain statement disagree on " + c.query);
         }
         hits[key] = from_index;
       }
@@ -338,13 +357,13 @@ void one_shape(const Options& o, const std::string& shape, std::size_t rows, boo
   }
   if (file_search_index_figures().builds != figures.builds) die(shape + ": the index was built again");
   std::printf("  -- medians in ms, in process (a fresh connection per search, as the command)\n");
-  std::printf("  %-40s %-8s %9s %11s %9s %6s\n", "case", "folders", "index", "statement", "ratio", "hits");
+  std::printf("  %-40s %-8s %9s %11s %9s %9s %6s\n", "case", "folders", "index", "statement", "ratio", "plain", "hits");
   for (const Case& c : kCases) {
     for (bool listed : {false, true}) {
       const std::string key = c.query + (listed ? "|listed" : "");
-      const double i = median(index_ms[key]), s = median(statement_ms[key]);
-      std::printf("  %-40s %-8s %9.2f %11.1f %9.4f %6zu\n", ("\"" + c.query + "\" " + c.label).c_str(),
-                  listed ? "4 listed" : "none", i, s, i / s, hits[key]);
+      const double i = median(index_ms[key]), s = median(statement_ms[key]), p = median(plain_ms[key]);
+      std::printf("  %-40s %-8s %9.2f %11.1f %9.4f %9.1f %6zu\n", ("\"" + c.query + "\" " + c.label).c_str(),
+                  listed ? "4 listed" : "root /", i, s, i / s, p, hits[key]);
     }
   }
   std::printf("  every run, index (ms):");

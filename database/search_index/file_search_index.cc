@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/unicode_text.h"
 #include "database/folder_rule.h"
 #include "database/like_pattern.h"
 #include "database/path_separator.h"
@@ -301,7 +302,8 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
   index.id_base_ = low;
   (narrow ? index.narrow_ids_.reserve(n) : index.wide_ids_.reserve(n));
   index.folder_.reserve(n);
-  index.extension_.reserve(n);
+  std::vector<std::uint16_t> extension_ids;
+  extension_ids.reserve(n);
   index.name_start_.reserve(n + 1);
   index.names_.reserve(p.names.size());
   for (std::uint32_t row : order) {
@@ -311,7 +313,7 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
     } else {
       index.wide_ids_.push_back(p.ids[row]);
     }
-    index.extension_.push_back(p.extension[row]);
+    extension_ids.push_back(p.extension[row]);
     index.name_start_.push_back(static_cast<std::uint32_t>(index.names_.size()));
     if (p.folder[row] & kWhole) {
       index.folder_.push_back(kWhole | static_cast<std::uint32_t>(index.whole_.size()));
@@ -324,11 +326,14 @@ FileSearchIndex FileSearchIndex::Builder::finish() {
     index.names_.push_back(kPathSeparator);
   }
   index.name_start_.push_back(static_cast<std::uint32_t>(index.names_.size()));
+  index.set_extension_ids(extension_ids);
+  extension_ids = {};
   index.extensions_.resize(p.extension_ids.size() + 1);
   for (auto& [text, id] : p.extension_ids) index.extensions_[id] = text;
   std::sort(p.set_aside.begin(), p.set_aside.end());
   index.set_aside_ = std::move(p.set_aside);
   pending_ = std::make_unique<Pending>();
+  index.derive_lowered_texts();
   return index;
 }
 
@@ -358,10 +363,30 @@ std::optional<std::uint32_t> FileSearchIndex::folder_of(std::string_view text) c
   }
 }
 
+void FileSearchIndex::set_extension_ids(const std::vector<std::uint16_t>& ids) {
+  narrow_extension_ = {};
+  wide_extension_ = {};
+  if (std::all_of(ids.begin(), ids.end(), [](std::uint16_t id) { return id <= 0xFF; })) {
+    narrow_extension_.assign(ids.begin(), ids.end());
+  } else {
+    wide_extension_ = ids;
+  }
+}
+
+void FileSearchIndex::derive_lowered_texts() {
+  lowered_components_ = {};
+  lowered_names_ = {};
+  for (std::uint32_t f = 0; f < folder_count(); ++f) lowered_components_.add(f, component(f));
+  for (std::uint32_t row = 0; row < row_count(); ++row) lowered_names_.add(row, name(row));
+  lowered_components_.shrink();
+  lowered_names_.shrink();
+  lowered_extensions_.clear();
+  for (const std::string& extension : extensions_) lowered_extensions_.push_back(lower_for_search(extension));
+}
+
 FileSearchIndex::FolderFilter FileSearchIndex::filter(const std::vector<std::string>& folders) const {
   FolderFilter f;
   if (folders.empty()) return f;
-  f.all_ = false;
   f.state_.assign(folder_count(), FolderFilter::kOut);
   for (const std::string& folder : folders) {
     const std::string_view listed = folder_without_trailing_separators(folder);
@@ -387,24 +412,8 @@ FileSearchIndex::FolderFilter FileSearchIndex::filter(const std::vector<std::str
 
 bool FileSearchIndex::serves(std::string_view prepared_query) { return is_plain_like_text(prepared_query); }
 
-void FileSearchIndex::append_folder_path(std::uint32_t folder, std::string& out) const {
-  const std::size_t from = out.size();
-  std::size_t length = component(folder).size();
-  for (std::uint32_t f = folder; parent_[f] != 0; f = parent_[f] - 1) length += 1 + component(parent_[f] - 1).size();
-  out.resize(from + length);
-  // Filled from the end, the folder's own component last.
-  std::size_t at = from + length;
-  for (std::uint32_t f = folder;; f = parent_[f] - 1) {
-    const std::string_view c = component(f);
-    at -= c.size();
-    std::copy(c.begin(), c.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
-    if (parent_[f] == 0) break;
-    out[--at] = kPathSeparator;
-  }
-}
-
 bool FileSearchIndex::admitted(const FolderFilter& filter, std::size_t row) const {
-  if (filter.all_) return true;
+  if (filter.admits_none()) return false;
   const std::uint32_t folder = folder_[row];
   if (folder & kWhole) {
     const std::string& path = whole_[folder & ~kWhole].path;
@@ -432,37 +441,22 @@ std::vector<std::int64_t> FileSearchIndex::walk(const FolderFilter& filter, std:
 
 std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query, const FolderFilter& filter,
                                                 std::size_t limit) const {
+  if (filter.admits_none()) return {};
   if (prepared_query.empty()) return walk(filter, limit, [](std::size_t) { return true; });
-  const std::string pattern = "%" + std::string(prepared_query) + "%";
-  auto whole_matches = [&](const Whole& row) {
-    return like_matches(pattern, row.path) || like_matches(pattern, row.filename);
+  const FragmentFinder finder(prepared_query);
+  // A text holds the fragment when it does as stored, ASCII case ignored, or once
+  // lowered, where lowering changes more than that.
+  auto holds = [&](std::string_view text) {
+    if (finder.occurs_in(text)) return true;
+    const std::optional<std::string> lowered = lowered_beyond_ascii(text);
+    return lowered && lowered->find(prepared_query) != std::string::npos;
   };
+  auto whole_matches = [&](const Whole& row) { return holds(row.path) || holds(row.filename); };
   std::vector<std::uint8_t> extension_hit(extensions_.size(), 0);
-  for (std::size_t e = 1; e < extensions_.size(); ++e) extension_hit[e] = like_matches(pattern, extensions_[e]);
-
-  if (prepared_query.find_first_of("%_") != std::string_view::npos) {
-    // Wildcards: each path is put together (its folder's part once per run of rows in
-    // that folder) and matched whole.
-    std::string path;
-    std::uint32_t path_folder = kWhole;
-    std::size_t folder_length = 0;
-    return walk(filter, limit, [&](std::size_t row) {
-      const std::uint32_t folder = folder_[row];
-      if (extension_hit[extension_[row]]) return true;
-      if (!admitted(filter, row)) return false;  // before the costly part
-      if (folder & kWhole) return whole_matches(whole_[folder & ~kWhole]);
-      if (folder != path_folder) {
-        path.clear();
-        append_folder_path(folder, path);
-        path.push_back(kPathSeparator);
-        folder_length = path.size();
-        path_folder = folder;
-      }
-      path.resize(folder_length);
-      path.append(name(row));
-      return like_matches(pattern, path);
-    });
+  for (std::size_t e = 1; e < extensions_.size(); ++e) {
+    extension_hit[e] = lowered_extensions_[e].find(prepared_query) != std::string::npos;
   }
+
   if (prepared_query.find(kPathSeparator) != std::string_view::npos) {
     // A name holds no separator, so a hit that reaches into it has the fragment's last
     // separator on the separator before the name: the folder's text ends with what
@@ -471,19 +465,19 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
     const std::string_view name_start = prepared_query.substr(prepared_query.rfind(kPathSeparator) + 1);
     return walk(filter, limit, [&](std::size_t row) {
       const std::uint32_t folder = folder_[row];
-      if (extension_hit[extension_[row]]) return true;
+      if (extension_hit[extension_of(row)]) return true;
       if (folder & kWhole) return whole_matches(whole_[folder & ~kWhole]);
       const std::uint8_t mark = marks[folder];
-      return (mark & kFolderHoldsFragment) || ((mark & kNameMayComplete) && starts_with_folded(name(row), name_start));
+      return (mark & kFolderHoldsFragment) ||
+             ((mark & kNameMayComplete) && starts_with_folded(searched_name(row), name_start));
     });
   }
 
   // A fragment without a separator lies in one component of a path's folder or in its
   // name, never across a separator; the name is the file name, so the name test covers
   // it too.
-  const FragmentFinder finder(prepared_query);
-  // Components are searched in one run over components_; a folder is hit when its
-  // own component or its parent is.
+  // Components are searched in one run over components_ and one over their lowered
+  // forms; a folder is hit when its own component or its parent is.
   std::vector<std::uint8_t> folder_hit(folder_count(), 0);
   for (std::size_t at = finder.find(components_, 0); at != std::string_view::npos;) {
     const auto f = static_cast<std::size_t>(
@@ -492,15 +486,27 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
     folder_hit[f] = 1;
     at = finder.find(components_, component_start_[f + 1]);
   }
+  for (std::uint32_t f : lowered_components_.owners_holding(finder)) folder_hit[f] = 1;
   bool any_folder_hit = false;
   for (std::size_t f = 0; f < folder_hit.size(); ++f) {
     if (!folder_hit[f] && parent_[f] != 0 && folder_hit[parent_[f] - 1]) folder_hit[f] = 1;
     any_folder_hit = any_folder_hit || folder_hit[f];
   }
   const bool any_extension_hit = std::find(extension_hit.begin(), extension_hit.end(), 1) != extension_hit.end();
+  // Names likewise: the rows whose name holds the fragment as stored come from one run
+  // over names_ (which holds them in row order with a separator after each, so no hit
+  // spans two names), those whose lowered name holds it from the lowered names.
+  const std::vector<std::uint32_t> lowered_name_hits = lowered_names_.owners_holding(finder);
+  auto next_stored_name_hit = [&](std::size_t from_row) -> std::size_t {
+    const std::size_t at = finder.find(names_, name_start_[from_row]);
+    if (at == std::string_view::npos) return row_count();
+    return static_cast<std::size_t>(
+        std::upper_bound(name_start_.begin(), name_start_.end(), static_cast<std::uint32_t>(at)) - name_start_.begin() -
+        1);
+  };
   if (!any_folder_hit && !any_extension_hit) {
-    // Only names can hold it (and the few rows kept whole): from one hit in names_ to
-    // the next, the rows between skipped.
+    // Only names can hold it (and the few rows kept whole): from one hit to the next,
+    // the rows between skipped.
     std::vector<std::int64_t> hits;
     auto whole = whole_.begin();
     auto take_whole_rows_before = [&](std::size_t row) {
@@ -508,27 +514,29 @@ std::vector<std::int64_t> FileSearchIndex::find(std::string_view prepared_query,
         if (admitted(filter, whole->row) && whole_matches(*whole)) hits.push_back(id(whole->row));
       }
     };
-    for (std::size_t at = finder.find(names_, 0); at != std::string_view::npos && hits.size() < limit;) {
-      const auto row = static_cast<std::size_t>(
-          std::upper_bound(name_start_.begin(), name_start_.end(), static_cast<std::uint32_t>(at)) -
-          name_start_.begin() - 1);
+    auto lowered = lowered_name_hits.begin();
+    for (std::size_t stored = next_stored_name_hit(0); hits.size() < limit;) {
+      const std::size_t row = lowered != lowered_name_hits.end() ? std::min<std::size_t>(stored, *lowered) : stored;
+      if (row == row_count()) break;
       take_whole_rows_before(row);
       if (hits.size() < limit && admitted(filter, row)) hits.push_back(id(row));
-      at = finder.find(names_, name_start_[row + 1]);
+      if (stored == row) stored = next_stored_name_hit(row + 1);
+      if (lowered != lowered_name_hits.end() && *lowered == row) ++lowered;
     }
     take_whole_rows_before(row_count());
     return hits;
   }
-  // Names likewise in one run over names_, which holds them in row order with a separator
-  // after each, so no hit spans two names.
-  std::size_t next_in_names = finder.find(names_, 0);
+  std::size_t next_stored = next_stored_name_hit(0);
+  auto lowered = lowered_name_hits.begin();
   return walk(filter, limit, [&](std::size_t row) {
     const std::uint32_t folder = folder_[row];
-    if (extension_hit[extension_[row]]) return true;
+    if (extension_hit[extension_of(row)]) return true;
     if (folder & kWhole) return whole_matches(whole_[folder & ~kWhole]);
     if (folder_hit[folder]) return true;
-    if (next_in_names < name_start_[row]) next_in_names = finder.find(names_, name_start_[row]);
-    return next_in_names < name_start_[row + 1];
+    if (next_stored < row) next_stored = next_stored_name_hit(row);
+    if (next_stored == row) return true;
+    while (lowered != lowered_name_hits.end() && *lowered < row) ++lowered;
+    return lowered != lowered_name_hits.end() && *lowered == row;
   });
 }
 
@@ -550,7 +558,7 @@ std::vector<std::uint8_t> FileSearchIndex::mark_folders_across(std::string_view 
     std::vector<std::uint32_t> chain(folder_count(), 0);
     const std::uint32_t complete = std::uint32_t{1} << (before_last - 1);
     for (std::size_t f = 0; f < folder_count(); ++f) {
-      const std::string_view c = component(f);
+      const std::string_view c = searched_component(f);
       std::uint32_t from_parent = 0;
       if (parent_[f] != 0) {
         const std::uint32_t parent = parent_[f] - 1;
@@ -583,7 +591,7 @@ std::vector<std::uint8_t> FileSearchIndex::mark_folders_across(std::string_view 
       s = automaton.step(state[parent_[f] - 1], kPathSeparator);
       holds = (marks[parent_[f] - 1] & kFolderHoldsFragment) || s == automaton.size();
     }
-    for (char c : component(f)) {
+    for (char c : searched_component(f)) {
       s = automaton.step(s, c);
       holds = holds || s == automaton.size();
     }
@@ -611,7 +619,11 @@ bool grows_from_zero_to(const std::vector<std::uint32_t>& starts, std::size_t en
 bool FileSearchIndex::well_formed() const {
   const std::size_t rows = folder_.size(), folders = parent_.size();
   if (!wide_ids_.empty() ? wide_ids_.size() != rows || !narrow_ids_.empty() : narrow_ids_.size() != rows) return false;
-  if (extension_.size() != rows || name_start_.size() != rows + 1 || extensions_.empty()) return false;
+  if (!wide_extension_.empty() ? wide_extension_.size() != rows || !narrow_extension_.empty()
+                               : narrow_extension_.size() != rows) {
+    return false;
+  }
+  if (name_start_.size() != rows + 1 || extensions_.empty()) return false;
   if (!narrow_ids_.empty() &&
       id_base_ > std::numeric_limits<std::int64_t>::max() - *std::max_element(narrow_ids_.begin(), narrow_ids_.end())) {
     return false;  // an id past the largest
@@ -636,7 +648,7 @@ bool FileSearchIndex::well_formed() const {
     if (parent_[f] > f || (f > 0 && parent_[f] < parent_[f - 1])) return false;
   }
   for (std::size_t row = 0; row < rows; ++row) {
-    if (extension_[row] >= extensions_.size()) return false;
+    if (extension_of(row) >= extensions_.size()) return false;
     const std::uint32_t folder = folder_[row];
     if (folder & kWhole ? (folder & ~kWhole) >= whole_.size() || whole_[folder & ~kWhole].row != row
                         : folder >= folders || name(row).empty()) {
@@ -652,11 +664,13 @@ bool FileSearchIndex::well_formed() const {
 }
 
 std::size_t FileSearchIndex::memory_bytes() const {
-  std::size_t bytes = heap_bytes(narrow_ids_) + heap_bytes(wide_ids_) + heap_bytes(folder_) + heap_bytes(extension_) +
-                      heap_bytes(name_start_) + heap_bytes(names_) + heap_bytes(whole_) + heap_bytes(extensions_) +
-                      heap_bytes(parent_) + heap_bytes(component_start_) + heap_bytes(components_) +
-                      heap_bytes(set_aside_);
+  std::size_t bytes = heap_bytes(narrow_ids_) + heap_bytes(wide_ids_) + heap_bytes(folder_) +
+                      heap_bytes(narrow_extension_) + heap_bytes(wide_extension_) + heap_bytes(name_start_) +
+                      heap_bytes(names_) + heap_bytes(whole_) + heap_bytes(extensions_) + heap_bytes(parent_) +
+                      heap_bytes(component_start_) + heap_bytes(components_) + heap_bytes(set_aside_);
   for (const std::string& s : extensions_) bytes += heap_bytes(s);
+  bytes += heap_bytes(lowered_extensions_) + lowered_components_.memory_bytes() + lowered_names_.memory_bytes();
+  for (const std::string& s : lowered_extensions_) bytes += heap_bytes(s);
   for (const Whole& w : whole_) bytes += heap_bytes(w.path) + heap_bytes(w.filename);
   return bytes;
 }

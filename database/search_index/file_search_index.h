@@ -9,6 +9,12 @@
 // looks at every stored byte once whatever the tree's shape. Rows whose name is not
 // their path's tail, as another program may write them, keep their texts whole.
 //
+// A search finds the query literally in the texts lowered as the query was (full
+// Unicode lowering, base/unicode_text.h). Lowering a path lowers each component on its
+// own (a separator is neither cased nor ignored by the final sigma's rule), so the
+// components and names are searched one by one: as stored, ignoring ASCII case, and
+// in their lowered forms where lowering changes more than that (lowered_texts.h).
+//
 // A row the index cannot compare as SQLite does (a BLOB, a number or a NUL in a
 // text, text that is not UTF-8 or holds U+FFFE or U+FFFF, a modified_at that is not
 // an integer) is set aside: the index keeps only its id, and the caller has SQLite
@@ -20,6 +26,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "database/search_index/lowered_texts.h"
 
 namespace shelvora {
 
@@ -48,12 +56,12 @@ class FileSearchIndex {
 
   // Which folders lie under a folder list, worked out once for the list. Folders are
   // compared as the statement does: a path equal to the folder or continuing it after
-  // a separator, byte for byte, trailing separators ignored; an empty list admits every row.
+  // a separator, byte for byte, trailing separators ignored; an empty list admits no row.
   FolderFilter filter(const std::vector<std::string>& folders) const;
 
-  // The ids of up to limit rows admitted by the filter whose path, name or extension
-  // matches '%' + prepared_query + '%', in the search's order. Set-aside rows are not
-  // among them.
+  // The ids of up to limit rows admitted by the filter whose lowered path, name or
+  // extension holds prepared_query (taken literally), in the search's order. Set-aside
+  // rows are not among them.
   std::vector<std::int64_t> find(std::string_view prepared_query, const FolderFilter& filter, std::size_t limit) const;
 
   // Heap bytes held, counted from the containers' capacities.
@@ -74,6 +82,11 @@ class FileSearchIndex {
   };
 
   std::int64_t id(std::size_t row) const { return wide_ids_.empty() ? id_base_ + narrow_ids_[row] : wide_ids_[row]; }
+  std::uint16_t extension_of(std::size_t row) const {
+    return wide_extension_.empty() ? narrow_extension_[row] : wide_extension_[row];
+  }
+  // Takes each row's extension id, in one byte when all fit.
+  void set_extension_ids(const std::vector<std::uint16_t>& ids);
   std::string_view name(std::size_t row) const {
     return std::string_view(names_).substr(name_start_[row], name_start_[row + 1] - name_start_[row] - 1);
   }
@@ -81,9 +94,20 @@ class FileSearchIndex {
     return std::string_view(components_)
         .substr(component_start_[folder], component_start_[folder + 1] - component_start_[folder] - 1);
   }
+  // The texts a search compares, ignoring ASCII case: lowered where lowering changes
+  // more than ASCII letters, else as stored.
+  std::string_view searched_component(std::size_t folder) const {
+    const auto lowered = lowered_components_.of(static_cast<std::uint32_t>(folder));
+    return lowered ? *lowered : component(folder);
+  }
+  std::string_view searched_name(std::size_t row) const {
+    const auto lowered = lowered_names_.of(static_cast<std::uint32_t>(row));
+    return lowered ? *lowered : name(row);
+  }
+  // Fills the lowered texts from the stored ones, once built or read back.
+  void derive_lowered_texts();
   // The folder whose path is text, if the tree holds it.
   std::optional<std::uint32_t> folder_of(std::string_view text) const;
-  void append_folder_path(std::uint32_t folder, std::string& out) const;
   bool admitted(const FolderFilter& filter, std::size_t row) const;
   // Per folder, for a fragment with a separator: kFolderHoldsFragment when the folder's
   // path holds it, kNameMayComplete when the path ends with all of it before its last
@@ -98,7 +122,10 @@ class FileSearchIndex {
   std::vector<std::uint32_t> narrow_ids_;  // id - id_base_, while every id fits
   std::vector<std::int64_t> wide_ids_;     // else the ids themselves
   std::vector<std::uint32_t> folder_;      // index into the folders, or kWhole | index into whole_
-  std::vector<std::uint16_t> extension_;   // index into extensions_, kNoExtension for NULL
+  // Index into extensions_, kNoExtension for NULL: one byte while every id fits, as
+  // it does wherever there are fewer than 256 extensions, else two.
+  std::vector<std::uint8_t> narrow_extension_;
+  std::vector<std::uint16_t> wide_extension_;
   std::vector<std::uint32_t> name_start_;  // and one more: where each name starts in names_
   std::string names_;                      // every row's name and a separator (empty for whole rows)
   std::vector<Whole> whole_;
@@ -111,16 +138,19 @@ class FileSearchIndex {
   std::string components_;                      // every folder's last component and a separator
 
   std::vector<std::int64_t> set_aside_;
+
+  // Derived from the above.
+  LoweredTexts lowered_components_, lowered_names_;
+  std::vector<std::string> lowered_extensions_;  // each extension lowered in full
 };
 
 class FileSearchIndex::FolderFilter {
  public:
-  bool admits_all() const { return all_; }
+  bool admits_none() const { return listed_.empty(); }
 
  private:
   friend class FileSearchIndex;
   enum : std::uint8_t { kOut = 0, kIn = 1, kNamedFile = 2 };
-  bool all_ = true;
   std::vector<std::uint8_t> state_;                                 // per folder
   std::vector<std::pair<std::uint32_t, std::string>> named_files_;  // a listed path naming a file
   std::vector<std::string> listed_;                                 // without trailing slashes

@@ -189,6 +189,7 @@ std::filesystem::path seal_path(const std::filesystem::path& file) {
 struct FileSearchIndexCodec {
   // whole_ and extensions_, as the file holds them.
   struct FlatTexts {
+    std::vector<std::uint16_t> extension;  // each row's extension id, two bytes in the file
     std::vector<std::uint32_t> whole_rows;
     std::vector<std::uint32_t> whole_text_lengths;  // each whole row's path, then its filename
     std::string whole_texts;
@@ -203,7 +204,7 @@ struct FileSearchIndexCodec {
     visit(h.narrow_ids, index.narrow_ids_);
     visit(h.wide_ids, index.wide_ids_);
     visit(h.folder, index.folder_);
-    visit(h.extension, index.extension_);
+    visit(h.extension, flat.extension);
     visit(h.name_start, index.name_start_);
     visit(h.names, index.names_);
     visit(h.whole_rows, flat.whole_rows);
@@ -226,6 +227,8 @@ struct FileSearchIndexCodec {
       whole_texts.push_back(whole.filename);
     }
     flatten(whole_texts, flat.whole_text_lengths, flat.whole_texts);
+    flat.extension.reserve(index.row_count());
+    for (std::size_t row = 0; row < index.row_count(); ++row) flat.extension.push_back(index.extension_of(row));
     flatten(std::vector<std::string_view>(index.extensions_.begin(), index.extensions_.end()), flat.extension_lengths,
             flat.extension_texts);
 
@@ -265,12 +268,14 @@ struct FileSearchIndexCodec {
         whole_texts.size() != 2 * flat.whole_rows.size()) {
       return std::nullopt;
     }
+    index.set_extension_ids(flat.extension);
     index.whole_.reserve(flat.whole_rows.size());
     for (std::size_t i = 0; i < flat.whole_rows.size(); ++i) {
       index.whole_.push_back(
           FileSearchIndex::Whole{std::move(whole_texts[2 * i]), std::move(whole_texts[2 * i + 1]), flat.whole_rows[i]});
     }
     if (!index.well_formed()) return std::nullopt;
+    index.derive_lowered_texts();
     return index;
   }
 };

@@ -10,6 +10,7 @@
 #include "base/path_text.h"
 #include "database/commit_count.h"
 #include "database/connection.h"
+#include "database/like_pattern.h"
 #include "database/transaction.h"
 
 namespace shelvora {
@@ -141,8 +142,9 @@ struct SearchIndexOwner::Held {
 
   // The index's hits for one search, its folder filter kept for the next.
   Result<IndexHits> find(const std::string& q, const std::vector<std::string>& folders, int longest_pattern) {
-    // The statement's LIKE refuses a long pattern as soon as it meets a present row.
-    if (!q.empty() && q.size() + 2 > static_cast<std::size_t>(longest_pattern) &&
+    // The statement's LIKE refuses a long pattern as soon as it meets a present row;
+    // with no folder listed it meets none.
+    if (!q.empty() && !folders.empty() && like_fragment_pattern(q).size() > static_cast<std::size_t>(longest_pattern) &&
         index->row_count() + index->set_aside().size() > 0) {
       return fail("LIKE or GLOB pattern too complex");
     }

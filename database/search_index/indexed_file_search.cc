@@ -62,7 +62,7 @@ Result<std::vector<FileSearchResult>> search_files_indexed(CatalogueConnection& 
   auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
   if (!transaction) return std::unexpected(transaction.error());
   const std::optional<std::uint32_t> count = commit_count(db);
-  const std::string q = prepare_search_text(query);
+  const std::string q = prepare_search_fragment(query);
   std::optional<Result<IndexHits>> found;
   if (count && FileSearchIndex::serves(q)) found = SearchIndexOwner::of_process().find(db, *count, q, folders);
   auto hits = answer(db, q, folders, found);

@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "base/path_text.h"
@@ -162,6 +164,71 @@ TEST(Bridge, ASearchSeesWhatAnotherProcessCommitted) {
   writer.close_input();
   EXPECT_EQ(searcher.wait_exit(), 0);
   EXPECT_EQ(writer.wait_exit(), 0);
+}
+
+// The three rules of a search as a user meets them: every cased letter matched
+// without regard to case, every character taken literally, and only files under the
+// listed folders found, in folders whose names hold '%' too.
+TEST(Bridge, SearchesAsAPersonReadsThem) {
+  Sandbox sandbox;
+  const char* const made[] = {"Über.pdf",  "Ångström.txt",  "ÉCOLE.doc",      "ΟΔΟΣ.txt", "İstanbul.txt",
+                              "МОСКВА.md", "100% done.txt", "future2100.txt", "a_b.txt",  "axb.txt"};
+  for (const char* name : made) sandbox.write_file(path_from_utf8(std::string("main/") + name), "x");
+  sandbox.write_file("100%/own.txt", "x");
+  sandbox.write_file("1000/other.txt", "x");
+  BridgeProcess bridge;
+  int id = 0;
+  for (const char* folder : {"main", "100%", "1000"}) {
+    bridge.send_line(
+        json{{"id", ++id}, {"cmd", "scan_folder"}, {"args", {{"path", utf8_from_path(sandbox.dir() / folder)}}}}
+            .dump());
+    std::vector<json> seen;
+    ASSERT_TRUE(bridge.read_until(kScanEnded, seen)) << folder;
+  }
+  auto call = [&](const std::string& cmd, const json& args) {
+    bridge.send_line(json{{"id", ++id}, {"cmd", cmd}, {"args", args}}.dump());
+    for (std::optional<json> line = bridge.next(); line; line = bridge.next()) {
+      if (line->contains("id") && (*line)["id"] == id) return *line;
+    }
+    return json();
+  };
+  auto found = [&](const std::string& query) {
+    const json answer = call("search_files", json::object({{"query", query}}));
+    std::set<std::string> names;
+    for (const json& hit : answer["ok"]) names.insert(hit["filename"]);
+    return names;
+  };
+  auto remove_folder = [&](const std::string& name) {
+    const json listed = call("get_folders", json::object());
+    for (const json& folder : listed["ok"]) {
+      if (folder["path"] == utf8_from_path(sandbox.dir() / name)) {
+        EXPECT_EQ(call("remove_folder", json::object({{"id", folder["id"]}}))["ok"], nullptr);
+      }
+    }
+  };
+  using Names = std::set<std::string>;
+  const std::pair<std::string, Names> cases[] = {
+      {"Über", {"Über.pdf"}},         {"über", {"Über.pdf"}},
+      {"ÅNGSTRÖM", {"Ångström.txt"}}, {"école", {"ÉCOLE.doc"}},
+      {"ΟΔΟΣ", {"ΟΔΟΣ.txt"}},  // typed alone its sigma ends a word, stored before ".txt" it does not
+      {"οδος", {"ΟΔΟΣ.txt"}},         {"İstanbul", {"İstanbul.txt"}},
+      {"москва", {"МОСКВА.md"}},      {"100%", {"100% done.txt", "own.txt"}},  // own.txt: its folder is named 100%
+      {"% d", {"100% done.txt"}},     {"a_b", {"a_b.txt"}},
+      {"other", {"other.txt"}},
+  };
+  for (const auto& [query, expected] : cases) EXPECT_EQ(found(query), expected) << query;
+  // A folder named 100% holds its own files alone, not those of 1000.
+  remove_folder("1000");
+  EXPECT_EQ(found("other"), Names{});
+  EXPECT_EQ(found("own"), Names{"own.txt"});
+  // With no folder listed, nothing is found.
+  remove_folder("main");
+  remove_folder("100%");
+  EXPECT_EQ(call("get_folders", json::object())["ok"], json::array());
+  for (const std::string query : {"", "über", "100%", "txt"}) EXPECT_EQ(found(query), Names{}) << query;
+  EXPECT_EQ(call("search_archives", json::object({{"query", ""}}))["ok"], json::array());
+  bridge.close_input();
+  EXPECT_EQ(bridge.wait_exit(), 0);
 }
 
 }  // namespace shelvora

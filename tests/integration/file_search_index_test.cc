@@ -30,7 +30,8 @@ struct TestRow {
   std::int64_t modified_at;
 };
 
-// Newest first, then filename in byte order: 6, 3, 4, then 5 ("Cat.JPG"), 1, 2.
+// Newest first, then filename in byte order: 6, 3, 4, then 5 ("Cat.JPG"), 1, 2, then
+// 8 ("Über.pdf"), 9 ("İx.txt").
 FileSearchIndex small_index() {
   const std::vector<TestRow> rows = {
       {1, native_path("/data/a/photos/beach.jpg"), "beach.jpg", "jpg", 5},
@@ -39,6 +40,10 @@ FileSearchIndex small_index() {
       {4, native_path("/data/a/odd"), "written elsewhere", std::nullopt, 6},  // the name is not the path's tail
       {5, native_path("/data/a_b/Cat.JPG"), "Cat.JPG", "jpg", 5},
       {6, native_path("/other/x"), "x", std::nullopt, 9},
+      // Lowering changes more than ASCII letters: "ärger/über.pdf"; "οδος/i\u0307x.txt"
+      // (the sigma before a separator ends its word).
+      {8, native_path("/data/ÄRGER/Über.pdf"), "Über.pdf", "pdf", 1},
+      {9, native_path("/data/ΟΔΟΣ/İx.txt"), "İx.txt", "TXT", 1},
   };
   FileSearchIndex::Builder builder;
   for (const TestRow& row : rows) {
@@ -54,28 +59,41 @@ FileSearchIndex small_index() {
 
 TEST(FileSearchIndex, FindsInTheSearchOrderUnderTheFolderFilter) {
   const FileSearchIndex index = small_index();
-  EXPECT_EQ(index.row_count(), 6u);
+  EXPECT_EQ(index.row_count(), 8u);
   EXPECT_EQ(index.set_aside(), std::vector<std::int64_t>{7});
   struct Case {
-    std::string query;  // prepared: trimmed, lower-cased
+    std::string query;  // prepared: trimmed, lowered for a search
     std::vector<std::string> folders;
     std::vector<std::int64_t> ids;
   };
   const std::vector<Case> cases = {
-      {"", {}, {6, 3, 4, 5, 1, 2}},
-      {"%", {}, {6, 3, 4, 5, 1, 2}},
+      {"", {"/"}, {6, 3, 4, 5, 1, 2, 8, 9}},
+      {"", {}, {}},                       // no folder listed
+      {"x", {}, {}},                      // no folder listed
+      {"%", {"/"}, {}},                   // only itself
+      {"_", {"/"}, {5}},                  // only itself: in /data/a_b
       {"", {"/data/a"}, {4, 1, 2}},       // not /data/ab nor /data/a_b
       {"", {"/data/a/"}, {4, 1, 2}},      // a trailing separator is ignored
       {"", {"/data/ab/notes.txt"}, {3}},  // a listed path naming a file
       {"", {"/data/a/photos", "/other"}, {6, 1, 2}},
-      {"jpg", {}, {5, 1}},  // the extension, in any case
-      {"cat", {}, {5}},
-      {"elsewhere", {}, {4}},  // a name that is not the path's tail
-      {"a/p", {}, {1, 2}},     // across a separator
-      {"2024/d", {}, {2}},
-      {"s/b", {}, {1}},
-      {"zzz", {}, {}},
+      {"jpg", {"/"}, {5, 1}},  // the extension, in any case
+      {"cat", {"/"}, {5}},
+      {"elsewhere", {"/"}, {4}},  // a name that is not the path's tail
+      {"a/p", {"/"}, {1, 2}},     // across a separator
+      {"2024/d", {"/"}, {2}},
+      {"s/b", {"/"}, {1}},
+      {"zzz", {"/"}, {}},
       {"jpg", {"/other"}, {}},
+      {"über", {"/"}, {8}},  // a folder or a name with capitals beyond ASCII
+      {"ärger", {"/"}, {8}},
+      {"r/ü", {"/"}, {8}},
+      {"ärger/über.p", {"/"}, {8}},
+      {"οδοσ", {"/"}, {9}},
+      {"δοσ/i\xCC\x87x", {"/"}, {9}},
+      {"i\xCC\x87", {"/"}, {9}},
+      {"ix", {"/"}, {}},  // İ lowers to two characters
+      {"txt", {"/data/ΟΔΟΣ"}, {9}},
+      {"txt", {"/data/οδος"}, {}},  // folders compare as stored
   };
   for (const Case& c : cases) {
     std::vector<std::string> folders;
@@ -83,7 +101,40 @@ TEST(FileSearchIndex, FindsInTheSearchOrderUnderTheFolderFilter) {
     EXPECT_EQ(index.find(native_path(c.query), index.filter(folders), 250), c.ids)
         << "'" << c.query << "' under " << c.folders.size() << " folders";
   }
-  EXPECT_EQ(index.find("", index.filter({}), 2), (std::vector<std::int64_t>{6, 3})) << "stops at the limit";
+  EXPECT_EQ(index.find("", index.filter({native_path("/")}), 2), (std::vector<std::int64_t>{6, 3}))
+      << "stops at the limit";
+}
+
+// Extension ids take one byte while fewer than 256 extensions are held, two beyond;
+// either way a search and the kept file find each row's own.
+TEST(FileSearchIndex, FindsExtensionsBeyondTheFirst255) {
+  for (const int extensions : {200, 300}) {
+    FileSearchIndex::Builder builder;
+    std::vector<std::string> paths, names, texts;
+    for (int i = 0; i < extensions; ++i) {
+      texts.push_back("E" + std::to_string(i));
+      names.push_back("f" + std::to_string(i) + "." + texts.back());
+      paths.push_back(native_path("/data/") + names.back());
+    }
+    for (int i = 0; i < extensions; ++i) {
+      builder.add(IndexedRow{i + 1, paths[static_cast<std::size_t>(i)], names[static_cast<std::size_t>(i)],
+                             std::string_view(texts[static_cast<std::size_t>(i)]), extensions - i});
+    }
+    const FileSearchIndex index = builder.finish();
+    Sandbox sandbox;
+    const std::filesystem::path file = sandbox.dir() / "cache" / "file_search_index";
+    ASSERT_TRUE(write_kept_index(file, index));
+    std::ifstream in(file, std::ios::binary);
+    const auto read_back =
+        decode_file_search_index(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(read_back) << extensions;
+    for (const FileSearchIndex* searched : {&index, &*read_back}) {
+      const auto all = searched->filter({native_path("/data")});
+      EXPECT_EQ(searched->find("e199", all, 250), std::vector<std::int64_t>{200}) << extensions;
+      EXPECT_EQ(searched->find(".e" + std::to_string(extensions - 1), all, 250), std::vector<std::int64_t>{extensions})
+          << extensions;
+    }
+  }
 }
 
 TEST(FileSearchIndex, LeavesToSqliteTheTextsItReadsDifferently) {
@@ -132,8 +183,9 @@ TEST(FileSearchIndex, KeptFileIsItsHeaderThenEverySectionWhereTheHeaderPlacesIt)
   const std::optional<FileSearchIndex> read_back = decode_file_search_index(bytes);
   ASSERT_TRUE(read_back);
   EXPECT_EQ(read_back->set_aside(), index.set_aside());
-  for (const std::string query : {"", "jpg", "elsewhere", "a/p", "%"}) {
-    for (const std::vector<std::string>& folders : {std::vector<std::string>{}, {native_path("/data/a")}}) {
+  for (const std::string query : {"", "jpg", "elsewhere", "a/p", "_", "über", "r/ü", "οδοσ"}) {
+    for (const std::vector<std::string>& folders :
+         {std::vector<std::string>{native_path("/")}, {native_path("/data/a")}}) {
       EXPECT_EQ(read_back->find(native_path(query), read_back->filter(folders), 250),
                 index.find(native_path(query), index.filter(folders), 250))
           << "'" << query << "'";

@@ -1,7 +1,10 @@
 // The file search three ways on random catalogues of several shapes: the index the
-// commands use, the statement search_files runs, and the statement with LOWER() on
-// every column run directly. For every text and folder list the three give the same
-// hits, field for field and in the same order, or fail with the same text.
+// commands use, the statement search_files runs, and the plain statement with
+// search_lower() on every column and ESCAPE run directly. For every text and folder
+// list the three give the same hits, field for field and in the same order, or fail
+// with the same text. Names and texts hold cased letters of several scripts (Latin,
+// Greek with its final sigma, Cyrillic, Armenian, Deseret), the capitals whose
+// lowering is longer or of another kind (İ, ẞ), and '%', '_' and '\' anywhere.
 
 #include <cstdio>
 #include <random>
@@ -29,11 +32,16 @@ const T& pick(Rng& rng, const std::vector<T>& from) {
 bool chance(Rng& rng, double p) { return std::bernoulli_distribution(p)(rng); }
 
 const std::vector<std::string> kRoots = {"/data/a", "/data/ab", "/data/a_b", "/data/A", "/data/a%", "/other"};
-const std::vector<std::string> kParts = {"Photos", "photos", "Ärger", "ärger", "Ωmega", "日本",      "x_y", "50%",
-                                         "Cat",    "cats",   "IMG",   "2019",  "ß",     "e\xCC\x81", "a b"};
-const std::vector<std::string> kStems = {"Catalog", "cat",   "IMG_0001", "img",  "Ä",   "ä",    "notes",   "x%y",
-                                         "a_b",     "σοφία", "ΣΟΦΊΑ",    "報告", "jpg", "file", ".hidden", "report 1"};
-const std::vector<std::string> kExtensions = {"", "jpg", "JPG", "Pdf", "txt", "tar.gz", "Ä", "%", "_"};
+const std::vector<std::string> kParts = {"Photos", "photos",   "Ärger",  "ärger",  "Ωmega",  "日本",  "x_y",
+                                         "50%",    "Cat",      "cats",   "IMG",    "2019",   "ß",     "e\xCC\x81",
+                                         "a b",    "ΟΔΟΣ",     "Москва", "МОСКВА", "ԵՐԵՎԱՆ", "Երևան", "𐐔𐐯𐑅",
+                                         "𐐼𐐯𐑅",    "İstanbul", "STRAẞE", "100%",   "a\\b"};
+const std::vector<std::string> kStems = {"Catalog",   "cat",        "IMG_0001", "img",   "Ä",          "ä",   "notes",
+                                         "x%y",       "a_b",        "σοφία",    "ΣΟΦΊΑ", "報告",       "jpg", "file",
+                                         ".hidden",   "report 1",   "ΟΔΟΣ",     "οδός",  "ΣΊΣΥΦΟΣ",    "Σ",   "ПРИВЕТ",
+                                         "привет",    "ՀԱՅ",        "𐐷𐐮𐐻",      "İ",     "i\xCC\x87x", "ẞ",   "ss",
+                                         "100% done", "future2100", "a\\_%"};
+const std::vector<std::string> kExtensions = {"", "jpg", "JPG", "Pdf", "txt", "tar.gz", "Ä", "%", "_", "ΣΣ", "Ж"};
 
 // How the rows spread over folders: a few shared folders, a folder of its own for
 // nearly every file, every file in one folder, or folders 20 levels deep.
@@ -105,9 +113,12 @@ void insert_rows(CatalogueConnection& db, const std::vector<Row>& rows) {
 
 std::string random_text(Rng& rng, const std::vector<Row>& rows) {
   static const std::vector<std::string> fixed = {
-      "",         "   ",   "%",       "_",     "__",    "%%",    "a_b", "x%y",  "c%t",       "%/",   "/",   "a/",
-      "/photos/", "Ä",     "ä",       "ΣΟΦΊΑ", "σοφία", "ß",     "SS",  "é",    "e\xCC\x81", "日本", "50%", "tar.gz",
-      ".",        " Cat ", "\tIMG\n", "JPG",   "zzzz",  "_.jpg", "g%1", "data", "A/",        "ω_",   "報"};
+      "",          "   ",  "%",        "_",      "__", "%%",        "a_b",      "x%y",    "c%t",    "%/",
+      "/",         "a/",   "/photos/", "Ä",      "ä",  "ΣΟΦΊΑ",     "σοφία",    "ß",      "SS",     "é",
+      "e\xCC\x81", "日本", "50%",      "tar.gz", ".",  " Cat ",     "\tIMG\n",  "JPG",    "zzzz",   "_.jpg",
+      "g%1",       "data", "A/",       "ω_",     "報", "100%",      "\\",       "%_",     "\\_%",   "ΟΔΟΣ",
+      "οδος",      "οδός", "ς",        "σ",      "Σ.", "ΟΔΟΣ.",     "ΣΣ",       "МОСКВА", "москва", "ԵՐԵՎԱՆ",
+      "երևան",     "𐐔𐐯𐑅",  "𐐼",        "İ",      "i",  "i\xCC\x87", "İSTANBUL", "ẞ",      "STRAẞE", "straße"};
   if (chance(rng, 0.4)) return native_path(pick(rng, fixed));
   // A piece of a stored path, its case changed here and there, blanks around it now and then.
   const std::string& path = pick(rng, rows).path;
@@ -120,27 +131,45 @@ std::string random_text(Rng& rng, const std::vector<Row>& rows) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z' && chance(rng, 0.3)) c = static_cast<char>(c - 0x20);
   }
+  if (chance(rng, 0.3)) text = lower_full(text);  // as a person types a stored capital
+  if (chance(rng, 0.15)) {                        // a literal '%', '_' or '\' anywhere between two characters
+    std::size_t at = std::uniform_int_distribution<std::size_t>(0, text.size())(rng);
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    text.insert(at, pick(rng, std::vector<std::string>{"%", "_", "\\"}));
+  }
   if (chance(rng, 0.2)) text = " " + text + "  ";
   return text;
 }
 
 std::vector<std::string> random_folders(Rng& rng, const std::vector<Row>& rows) {
-  static const std::vector<std::string> choices = {"/data/a",  "/data/ab", "/data/a/",   "/data/a_b", "/data/A",
-                                                   "/data/a%", "/",        "/other/Cat", "/data",     "relative3"};
+  static const std::vector<std::string> choices = {
+      "/data/a", "/data/ab",   "/data/a/", "/data/a_b", "/data/A",      "/data/a%",
+      "/",       "/other/Cat", "/data",    "relative3", "/data/a/100%", "/data/a/ΟΔΟΣ"};
   std::vector<std::string> folders;
-  const int count = std::uniform_int_distribution<int>(0, 3)(rng);
+  const int count = chance(rng, 0.1) ? 0 : std::uniform_int_distribution<int>(1, 3)(rng);
   for (int i = 0; i < count; ++i) {
-    folders.push_back(chance(rng, 0.15) ? pick(rng, rows).path : native_path(pick(rng, choices)));
+    // A folder above a stored file or the file itself now and then, so that every
+    // shape has files under the list.
+    const std::string& path = pick(rng, rows).path;
+    std::vector<std::size_t> separators;
+    for (std::size_t at = path.find(native_path("/"), 1); at != std::string::npos;
+         at = path.find(native_path("/"), at + 1))
+      separators.push_back(at);
+    if (chance(rng, 0.3) && !separators.empty()) {
+      folders.push_back(path.substr(0, pick(rng, separators)));
+    } else {
+      folders.push_back(chance(rng, 0.15) ? path : native_path(pick(rng, choices)));
+    }
   }
   std::sort(folders.begin(), folders.end());  // as the folder list comes: path ascending
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
   return folders;
 }
 
-// The statement with LOWER() on every column, run as it stands.
+// The plain statement, search_lower() on every column, run as it stands.
 Result<std::vector<FileSearchResult>> lowered_search(CatalogueConnection& db, const std::string& text,
                                                      const std::vector<std::string>& folders) {
-  const FileSearchStatement s = build_lowered_file_search(prepare_search_text(text), folders);
+  const FileSearchStatement s = build_lowered_file_search(prepare_search_fragment(text), folders);
   return query_all<FileSearchResult>(db, s.sql, std::vector<SqlValue>(s.parameters.begin(), s.parameters.end()),
                                      read_file_hit);
 }
@@ -157,7 +186,7 @@ std::variant<std::vector<Hit>, std::string> outcome(const Result<std::vector<Fil
   return hits;
 }
 
-// The one check of this file: the reference (the statement with LOWER()), the
+// The one check of this file: the reference (the plain statement), the
 // statement search_files runs and the index give the same outcome for text under
 // folders. True when that outcome holds at least one hit. A text longer than 80
 // bytes is named by its length.
@@ -236,7 +265,7 @@ std::size_t add_odd_rows(CatalogueConnection& db, Rng& rng, int rows) {
 
 }  // namespace
 
-TEST(SearchEquality, IndexStatementAndLoweredStatementAgreeOnRandomCatalogues) {
+TEST(SearchEquality, IndexStatementAndPlainStatementAgreeOnRandomCatalogues) {
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Sandbox sandbox;
@@ -327,13 +356,13 @@ TEST(SearchEquality, AgreeOnOddTextsAndOddRows) {
   // A present row whose size is NULL: every search that returns it fails on it.
   exec_sql(db, "UPDATE files SET size_bytes = NULL WHERE id = (SELECT min(id) FROM files WHERE deleted = 0)");
   odd_texts_agree();
-  // A BLOB extension "abc": LIKE never matches a BLOB, LOWER() makes text of it, so
-  // the search finds the row and fails reading it.
-  exec_sql(db,
-           "UPDATE files SET size_bytes = 7, extension = x'616263'"
-           " WHERE id = (SELECT id FROM files WHERE deleted = 0 ORDER BY id LIMIT 1 OFFSET 1)");
-  all_agree_on(db, {"abc", "ABC", "zzzz"}, {{}});
-  EXPECT_EQ(outcome(search_files_indexed(db, "abc", {})),
+  // A BLOB extension "abc": search_lower() makes text of it, so the search finds the
+  // row and fails reading it.
+  exec_sql(db, "UPDATE files SET size_bytes = 7, extension = x'616263', path = '" + native_path("/data/a/blob.abc") +
+                   "' WHERE id = (SELECT id FROM files WHERE deleted = 0 ORDER BY id LIMIT 1 OFFSET 1)");
+  const std::vector<std::string> data_a = {native_path("/data/a")};
+  all_agree_on(db, {"abc", "ABC", "zzzz"}, {data_a, {}});
+  EXPECT_EQ(outcome(search_files_indexed(db, "abc", data_a)),
             (std::variant<std::vector<Hit>, std::string>("Invalid column type Blob at index: 2, name: extension")));
 }
 
@@ -371,11 +400,11 @@ TEST(SearchEquality, AgreeOnFragmentsWithASeparatorShortAndLong) {
     const std::size_t after = std::uniform_int_distribution<std::size_t>(0, 200)(rng);
     std::string text = path.substr(at - before, before + 1 + after);
     if (chance(rng, 0.2)) text.insert(text.size() / 2, "a");
-    // Now and then under a listed folder: one of these long ones.
-    std::vector<std::string> folders;
+    // Under the folder that holds them all, or one of these long ones.
+    std::vector<std::string> folders = {native_path("/long")};
     if (chance(rng, 0.5)) {
       const std::string& listed = pick(rng, rows).path;
-      folders.push_back(listed.substr(0, listed.rfind(separator)));
+      folders = {listed.substr(0, listed.rfind(separator))};
     }
     with_hits += all_agree(db, text, folders);
   }

@@ -8,13 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "base/unicode_text.h"
+#include "database/folders.h"
 #include "database/search_index/indexed_file_search.h"
 #include "database/search_statement.h"
 #include "database/statement.h"
-#include "tests/thumbnails/picture_files.h"
 #include "tests/integration/catalogue_helpers.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/sandbox.h"
+#include "tests/thumbnails/picture_files.h"
 
 namespace shelvora {
 
@@ -40,11 +41,15 @@ void scan_and_wait(TestApp& app, const fs::path& folder) {
   ASSERT_TRUE(app.sink->wait_for_status("scan-status", false, from));
 }
 
-// The hits' names and whether each came with its thumbnail, from the index and from
-// the statement with LOWER() run directly; the index's list is empty on a failure.
+// The hits' names and whether each came with its thumbnail, under the listed folders,
+// from the index and from the plain statement run directly; the index's list is empty
+// on a failure.
 using Thumbnailed = std::vector<std::pair<std::string, bool>>;
 std::pair<Thumbnailed, Thumbnailed> index_and_statement(const std::string& text) {
   auto db = open_or_die();
+  const auto listed_folders = get_folders(db);
+  std::vector<std::string> folders;
+  for (const FolderRecord& folder : listed_folders.value()) folders.push_back(folder.path);
   auto listed = [](const Result<std::vector<FileSearchResult>>& hits) {
     Thumbnailed out;
     if (hits) {
@@ -52,8 +57,8 @@ std::pair<Thumbnailed, Thumbnailed> index_and_statement(const std::string& text)
     }
     return out;
   };
-  const FileSearchStatement s = build_lowered_file_search(prepare_search_text(text), {});
-  return {listed(search_files_indexed(db, text, {})),
+  const FileSearchStatement s = build_lowered_file_search(prepare_search_fragment(text), folders);
+  return {listed(search_files_indexed(db, text, folders)),
           listed(query_all<FileSearchResult>(db, s.sql, {s.parameters.begin(), s.parameters.end()}, read_file_hit))};
 }
 

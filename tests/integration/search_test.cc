@@ -1,6 +1,5 @@
 #include "database/search.h"
 
-
 #include <gtest/gtest.h>
 
 #include "database/files.h"
@@ -14,7 +13,7 @@ namespace shelvora {
 namespace {
 
 // A small catalogue that shows the matching rules: names, paths, extensions, a
-// sibling folder, wildcard characters and letter case in folder names.
+// sibling folder, '%' and '_' (taken literally) and letter case in folder names.
 class SearchCatalogue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,12 +59,12 @@ TEST_F(SearchCatalogue, MatchesNamePathOrExtensionUnderTheListedFolders) {
       // Empty text: the newest present files; equal times by name in byte order.
       {"", listed, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "under.txt"}},
       {"   ", listed, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "under.txt"}},
-      {" Cat ", listed, {"Catalog.PDF", "x.txt"}},  // ASCII case ignored; "/cats/" in a path
-      {"ä", listed, {"ä.txt"}},                     // non-ASCII capitals are never matched
-      {"Ä", listed, {"ä.txt"}},
+      {" Cat ", listed, {"Catalog.PDF", "x.txt"}},  // case ignored; "/cats/" in a path
+      {"ä", listed, {"Ä.txt", "ä.txt"}},            // for every cased letter
+      {"Ä", listed, {"Ä.txt", "ä.txt"}},
       {"jpg", listed, {"pic.jpg", "jpgnotes.txt"}},
-      {"_", listed, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "under.txt"}},
-      {"%", listed, {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "under.txt"}},
+      {"_", listed, {"under.txt"}},  // only itself: in the path /data/a_b
+      {"%", listed, {}},
       {"deleted", listed, {}},
       // A folder filter is exact: no sibling, no wildcard, no case folding.
       {"sibling", listed, {}},
@@ -74,11 +73,10 @@ TEST_F(SearchCatalogue, MatchesNamePathOrExtensionUnderTheListedFolders) {
       {"sibling", {"/data/a/", "/data/ab/"}, {"sibling.txt"}},
       {"wild", {"/"}, {"wild.txt"}},
       {"upper", {"/data/A"}, {"upper.txt"}},
-      // No folder listed: no limit at all.
-      {"t",
-       {},
-       {"Catalog.PDF", "x.txt", "B.txt", "Ä.txt", "ä.txt", "pic.jpg", "jpgnotes.txt", "sibling.txt", "under.txt",
-        "wild.txt", "upper.txt"}},
+      {"", {"/data/a_b"}, {"under.txt"}},  // not /data/aXb
+      // No folder listed: nothing.
+      {"t", {}, {}},
+      {"", {}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(names(c.query, c.folders), c.expected) << "query '" << c.query << "'";
 }
@@ -89,9 +87,11 @@ TEST_F(SearchCatalogue, AFolderThatNamesAFileFindsThatFile) {
 
 TEST_F(SearchCatalogue, ReturnsTheNewest250) {
   exec_sql(*db_, "BEGIN");
-  for (int i = 0; i < 300; ++i) ASSERT_TRUE(upsert_file(*db_, entry("/bulk/f" + std::to_string(i), 10000 + i)));
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(upsert_file(*db_, entry(native_path("/bulk/f" + std::to_string(i)), 10000 + i)));
+  }
   exec_sql(*db_, "COMMIT");
-  auto hits = search_files(*db_, "bulk", {});
+  auto hits = search_files(*db_, "bulk", {native_path("/bulk")});
   ASSERT_TRUE(hits);
   ASSERT_EQ(hits->size(), 250u);
   EXPECT_EQ(hits->front().filename, "f299");
@@ -139,37 +139,63 @@ TEST_F(SearchCatalogue, AThumbnailThatIsNoRegularFileOrTooLargeGivesNothing) {
   for (const auto& [path, sent] : cases) {
     auto set = Statement::prepare(*db_, "UPDATE files SET thumbnail_path = ?1 WHERE filename = 'pic.jpg'");
     ASSERT_TRUE(set && set->bind_all({path}) && set->execute());
-    auto hits = search_files(*db_, "pic.jpg", {});
+    auto hits = search_files(*db_, "pic.jpg", {native_path("/data/a")});
     ASSERT_TRUE(hits && hits->size() == 1u) << path;
     EXPECT_EQ(hits->front().thumbnail_path.has_value(), sent) << path;
   }
 }
 
 TEST_F(SearchCatalogue, FailsWholeOnABadRowOrAnOverlongPattern) {
-  exec_sql(*db_, "INSERT INTO files (path, filename, modified_at) VALUES ('/data/a/nosize', 'nosize', 1)");
-  auto hits = search_files(*db_, "", {});
+  exec_sql(*db_, "INSERT INTO files (path, filename, modified_at) VALUES ('" + native_path("/data/a/nosize") +
+                     "', 'nosize', 1)");
+  const std::vector<std::string> listed = {native_path("/data/a")};
+  auto hits = search_files(*db_, "", listed);
   ASSERT_FALSE(hits);
   EXPECT_EQ(hits.error().text, "Invalid column type Null at index: 3, name: size_bytes");
 
-  auto too_long = search_files(*db_, std::string(50001, 'x'), {});
+  // The limit is on the pattern, where each '%', '_' and '\\' takes two bytes.
+  auto too_long = search_files(*db_, std::string(50001, 'x'), listed);
   ASSERT_FALSE(too_long);
   EXPECT_EQ(too_long.error().text, "LIKE or GLOB pattern too complex");
+  auto escaped_too_long = search_files(*db_, std::string(25000, '%'), listed);
+  ASSERT_FALSE(escaped_too_long);
+  EXPECT_EQ(escaped_too_long.error().text, "LIKE or GLOB pattern too complex");
 }
 
+// Entries of present archives under the listed folders alone, their paths matched as
+// file names are.
 TEST_F(SearchCatalogue, ArchiveSearchMatchesEntryPathsInOrder) {
-  auto none = search_archives(*db_, "");
+  const std::vector<std::string> listed = {native_path("/data/a")};
+  auto none = search_archives(*db_, "", listed);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
-  exec_sql(*db_,
-           "INSERT INTO archive_entries (archive_file_id, entry_path) SELECT id, 'Docs/Readme.md' FROM files"
-           " WHERE filename = 'pic.jpg';"
-           "INSERT INTO archive_entries (archive_file_id, entry_path) SELECT id, 'docs/a.txt' FROM files"
-           " WHERE filename = 'pic.jpg';");
-  auto hits = search_archives(*db_, " DOCS ");
-  ASSERT_TRUE(hits);
-  ASSERT_EQ(hits->size(), 2u);
-  EXPECT_EQ((*hits)[0].entry_path, "Docs/Readme.md");
-  EXPECT_EQ((*hits)[1].entry_path, "docs/a.txt");
+  auto add_entry = [&](const std::string& archive, const std::string& entry) {
+    exec_sql(*db_, "INSERT INTO archive_entries (archive_file_id, entry_path) SELECT id, '" + entry +
+                       "' FROM files WHERE filename = '" + archive + "'");
+  };
+  add_entry("pic.jpg", "Docs/Readme.md");
+  add_entry("pic.jpg", "docs/a.txt");
+  add_entry("pic.jpg", "Ärger/100% done.txt");
+  add_entry("pic.jpg", "future2100.txt");
+  add_entry("deleted.txt", "docs/gone.txt");    // its archive flagged deleted
+  add_entry("sibling.txt", "docs/beside.txt");  // under /data/ab, not /data/a
+  auto entries = [&](const std::string& query, const std::vector<std::string>& folders) {
+    auto hits = search_archives(*db_, query, folders);
+    EXPECT_TRUE(hits) << hits.error().text;
+    Names out;
+    if (hits) {
+      for (const auto& h : *hits) out.push_back(h.entry_path);
+    }
+    return out;
+  };
+  EXPECT_EQ(entries(" DOCS ", listed), (Names{"Docs/Readme.md", "docs/a.txt"}));
+  EXPECT_EQ(entries("ärger", listed), (Names{"Ärger/100% done.txt"}));
+  EXPECT_EQ(entries("100%", listed), (Names{"Ärger/100% done.txt"}));
+  EXPECT_EQ(entries("docs", {native_path("/data/a"), native_path("/data/ab")}),
+            (Names{"Docs/Readme.md", "docs/a.txt", "docs/beside.txt"}));
+  EXPECT_EQ(entries("docs", {}), Names{});
+  auto hits = search_archives(*db_, "readme", listed);
+  ASSERT_TRUE(hits && hits->size() == 1u);
   EXPECT_EQ((*hits)[0].archive_path, native_path("/data/a/pic.jpg"));
 }
 

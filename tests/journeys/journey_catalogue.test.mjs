@@ -32,6 +32,9 @@ const office = makeTree('Office', {
   'report-2023.txt': [2000, 30],
   'report-2024.pdf': [50000, 10],
   'charts/chart.png': [{ picture: [200, 100], fill: 'gradient:#166534-#bbf7d0' }, 5],
+  'Über.pdf': [3000, 40],
+  '100% done.txt': [100, 41],
+  'future2100.txt': [100, 42],
 });
 const H = holiday.file;
 const O = office.file;
@@ -86,6 +89,10 @@ test('2. searching by name, path and extension; type filter, sorts, layouts, cou
     ['a name', 'report', 'Enter', [O('report-2024.pdf'), O('report-2023.txt')]],
     ['a path fragment', '2024/notes', 'Search', [H('notes/packing list.txt')]],
     ['an extension', 'png', 'Enter', [H('beach.png'), O('charts/chart.png')]],
+    // Every cased letter without regard to case, '%' as itself.
+    ['a name with a capital beyond ASCII', 'Über', 'Enter', [O('Über.pdf')]],
+    ['the same in lower case', 'über', 'Search', [O('Über.pdf')]],
+    ['a name with a percent sign', '100%', 'Enter', [O('100% done.txt')]],
   ]) {
     await search(query, how);
     await eventually(`the cards found by ${what}`, () => screen.cards(), expected);

@@ -16,8 +16,8 @@ std::string under(int n) {
   const std::string p = "?" + std::to_string(n);
   const std::string after_folder = native_path("/");
   const std::string past_folder(1, static_cast<char>(kPathSeparator + 1));
-  return "(+path = " + p + " OR (+path > " + p + " || '" + after_folder + "' AND +path < " + p + " || '" +
-         past_folder + "'))";
+  return "(+path = " + p + " OR (+path > " + p + " || '" + after_folder + "' AND +path < " + p + " || '" + past_folder +
+         "'))";
 }
 
 }  // namespace
@@ -26,14 +26,16 @@ TEST(FileSearchStatement, NumbersFolderPlaceholdersAfterTheNameParameter) {
   struct Case {
     std::string query;
     std::vector<std::string> folders;
-    std::string folder_clause;  // empty: none expected
+    std::string folder_clause;
     std::vector<std::string> parameters;
   };
   const Case cases[] = {
       {"cat", {"/photos", "/scans"}, " AND (" + under(2) + " OR " + under(3) + ")", {"%cat%", "/photos", "/scans"}},
       {"", {"/photos", "/scans"}, " AND (" + under(1) + " OR " + under(2) + ")", {"/photos", "/scans"}},
-      {"", {}, "", {}},
-      {"x", {}, "", {"%x%"}},
+      {"", {}, " AND 0", {}},  // no folder listed: no row
+      {"x", {}, " AND 0", {"%x%"}},
+      // '%', '_' and the escape character stand for themselves.
+      {"1%_\\", {"/a"}, " AND (" + under(2) + ")", {"%1\\%\\_\\\\%", "/a"}},
       // Trailing slashes go; the root keeps matching every absolute path.
       {"", {"/data/a/", "/"}, " AND (" + under(1) + " OR " + under(2) + ")", {"/data/a", ""}},
   };
@@ -42,12 +44,8 @@ TEST(FileSearchStatement, NumbersFolderPlaceholdersAfterTheNameParameter) {
     for (std::string& parameter : c.parameters) parameter = native_path(parameter);
     const FileSearchStatement built = build_file_search(c.query, c.folders);
     EXPECT_EQ(built.parameters, c.parameters) << c.query;
-    EXPECT_EQ(built.sql.find("LIKE ?1") != std::string::npos, !c.query.empty()) << c.query;
-    if (c.folder_clause.empty()) {
-      EXPECT_EQ(built.sql.find("+path ="), std::string::npos);
-    } else {
-      EXPECT_NE(built.sql.find(c.folder_clause), std::string::npos) << built.sql;
-    }
+    EXPECT_EQ(built.sql.find("LIKE ?1 ESCAPE '\\'") != std::string::npos, !c.query.empty()) << c.query;
+    EXPECT_NE(built.sql.find(c.folder_clause), std::string::npos) << built.sql;
     // The order and the limit close every statement.
     EXPECT_TRUE(built.sql.ends_with("LIMIT 250\n        ")) << built.sql;
   }

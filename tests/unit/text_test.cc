@@ -18,6 +18,25 @@ TEST(SearchText, TrimsUnicodeWhiteSpaceAndLowerCasesInFull) {
   for (const auto& [input, expected] : cases) EXPECT_EQ(prepare_search_text(input), expected) << input;
 }
 
+// Both sides of a search: lowered in full, the final sigma as σ whichever side ends a
+// word there ("ΟΔΟΣ" typed alone, "ΟΔΟΣ.txt" stored).
+TEST(SearchText, LowersForASearchWithOneSigma) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ΟΔΟΣ", "οδοσ"},
+      {"ΟΔΟΣ.txt", "οδοσ.txt"},
+      {"οδός", "οδόσ"},
+      {"ΣΑΣ ΣΑΣ", "σασ σασ"},
+      {"İstanbul", "i\u0307stanbul"},
+      {"STRAẞE", "straße"},
+      {"ԵՐԵՎԱՆ", "երեվան"},
+      {"МОСКВА", "москва"},
+      {"\U00010414", "\U0001043C"},
+      {"100% A_B\\", "100% a_b\\"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(lower_for_search(input), expected) << input;
+  EXPECT_EQ(prepare_search_fragment("  ΟΔΟΣ "), "οδοσ");
+}
+
 TEST(Utf8Fault, DescribesTheFirstBadSequence) {
   EXPECT_EQ(utf8_fault("plain ä"), std::nullopt);
   EXPECT_EQ(utf8_fault("ab\xff"), "invalid utf-8 sequence of 1 bytes from index 2");
