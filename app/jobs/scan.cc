@@ -1,5 +1,6 @@
 #include "app/jobs/scan.h"
 
+#include "app/jobs/archives/archive_reading.h"
 #include "app/jobs/walk.h"
 #include "base/canonical_folder.h"
 #include "database/connection.h"
@@ -75,6 +76,10 @@ Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, co
 
   // Only the files under this folder are judged: another folder's drive may be away.
   if (auto swept = mark_missing_files_deleted(*db, walk.files, pass->sweep_candidates, path); !swept) return swept;
+
+  auto archives = read_unlisted_archives(*db, sink, stop_requested, walk.files);
+  if (!archives) return std::unexpected(archives.error());
+  if (*archives) return emit_progress(sink, "Scan stopped");
   return emit_progress(sink, "Scan complete");
 }
 
