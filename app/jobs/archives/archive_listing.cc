@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/jobs/archives/utf8_names.h"
 #include "base/regular_file.h"
 #include "base/utf8.h"
 
@@ -182,6 +183,7 @@ bool read_past_contents(struct archive* a, Reading& reading, const ArchiveLimits
 bool contents_are_unpacked_to_skip(struct archive* a) { return archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE; }
 
 ArchiveListing list_from(ByteSource& source, const std::atomic<bool>& stop_requested, const ArchiveLimits& limits) {
+  const Utf8NamesForThisThread utf8_names;
   ArchiveListing out;
   Reading reading{&source, &stop_requested, std::chrono::steady_clock::now() + limits.max_time, std::nullopt};
   ArchiveReader reader = make_reader();
