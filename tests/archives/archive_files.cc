@@ -3,10 +3,13 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "app/jobs/archives/utf8_names.h"
+#include "base/utf8.h"
 
 namespace shelvora {
 
@@ -77,7 +80,7 @@ void write_entry(struct archive* a, const FixtureEntry& e) {
     check(a, static_cast<int>(archive_write_data(a, e.contents.data(), e.contents.size()) < 0 ? ARCHIVE_FATAL : 0),
           "data of " + e.name);
   }
-  const std::string zeros(1 << 20, '\0');
+  static const std::string zeros(1 << 20, '\0');
   for (std::uint64_t left = e.zeros; left > 0;) {
     const std::size_t n = left < zeros.size() ? static_cast<std::size_t>(left) : zeros.size();
     check(a, archive_write_data(a, zeros.data(), n) < 0 ? ARCHIVE_FATAL : 0, "zeros of " + e.name);
@@ -91,8 +94,12 @@ const char* archive_ending(ArchiveForm form) { return spec(form).ending; }
 
 std::string archive_bytes(ArchiveForm form, const std::vector<FixtureEntry>& entries) {
   const FormSpec s = spec(form);
-  // The writer converts names through the locale as the reader does.
-  const Utf8NamesForThisThread utf8_names;
+  // The writer converts names through the locale as the reader does; names that are
+  // not UTF-8 are written as bytes, in a zip without the mark that says UTF-8.
+  const bool all_utf8 =
+      std::all_of(entries.begin(), entries.end(), [](const FixtureEntry& e) { return is_valid_utf8(e.name); });
+  std::optional<Utf8NamesForThisThread> utf8_names;
+  if (all_utf8) utf8_names.emplace();
   std::string out;
   struct archive* a = archive_write_new();
   try {

@@ -22,7 +22,9 @@ struct FixtureEntry {
   std::uint64_t zeros = 0;  // for a file: this many zero bytes after contents
 };
 
-inline FixtureEntry file_entry(std::string name, std::string contents) { return {std::move(name), std::move(contents)}; }
+inline FixtureEntry file_entry(std::string name, std::string contents) {
+  return {std::move(name), std::move(contents)};
+}
 inline FixtureEntry folder_entry(std::string name) { return {std::move(name), {}, FixtureEntry::Kind::folder}; }
 
 // The archive's bytes; throws std::runtime_error with the writer's text when it

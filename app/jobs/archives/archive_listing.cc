@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -24,32 +23,45 @@ constexpr std::size_t kReadBlockBytes = 64 * 1024;
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Up to size bytes into `into`; 0 at the end, -1 on failure.
-  virtual std::int64_t read(std::uint8_t* into, std::size_t size) = 0;
+  // The next bytes, at *bytes, valid until the next call; 0 at the end, -1 on failure.
+  virtual std::int64_t read(const void** bytes) = 0;
   // As fseek: the new position, or -1.
   virtual std::int64_t seek(std::int64_t offset, int whence) = 0;
 };
 
+// A zip or an ISO image is read by seeking to each entry's header and reading a
+// little there: after a seek the reads start small and grow while they go on in
+// order, so that listing a zip of many small entries reads a few KiB per entry,
+// not a whole block.
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(std::FILE* file) : file_(file) {}
-  std::int64_t read(std::uint8_t* into, std::size_t size) override {
-    const std::size_t got = std::fread(into, 1, size, file_);
+  std::int64_t read(const void** bytes) override {
+    const std::size_t got = std::fread(block_.data(), 1, next_read_, file_);
     if (got == 0 && std::ferror(file_)) return -1;
+    next_read_ = std::min(next_read_ * 2, block_.size());
+    *bytes = block_.data();
     return static_cast<std::int64_t>(got);
   }
-  std::int64_t seek(std::int64_t offset, int whence) override { return seek_file(file_, offset, whence); }
+  std::int64_t seek(std::int64_t offset, int whence) override {
+    next_read_ = kFirstRead;
+    return seek_file(file_, offset, whence);
+  }
 
  private:
+  static constexpr std::size_t kFirstRead = 4096;
   std::FILE* file_;
+  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kReadBlockBytes);
+  std::size_t next_read_ = kReadBlockBytes;
 };
 
+// Hands out the bytes in place, a block at a time.
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::int64_t read(std::uint8_t* into, std::size_t size) override {
-    const std::size_t n = std::min(size, bytes_.size() - position_);
-    if (n > 0) std::memcpy(into, bytes_.data() + position_, n);
+  std::int64_t read(const void** bytes) override {
+    const std::size_t n = std::min(kReadBlockBytes, bytes_.size() - position_);
+    *bytes = bytes_.data() + position_;
     position_ += n;
     return static_cast<std::int64_t>(n);
   }
@@ -74,7 +86,6 @@ struct Reading {
   const std::atomic<bool>* stop_requested;
   std::chrono::steady_clock::time_point deadline;
   std::optional<ArchiveEnd> bound;  // the first bound reached, once reached
-  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kReadBlockBytes);
 
   // Whether a stop request or the time bound ends the listing now.
   bool must_end() {
@@ -96,12 +107,11 @@ la_ssize_t read_block(struct archive* a, void* data, const void** buffer) {
     archive_set_error(a, ECANCELED, "listing ended by a bound");
     return ARCHIVE_FATAL;
   }
-  const std::int64_t got = reading.source->read(reading.block.data(), reading.block.size());
+  const std::int64_t got = reading.source->read(buffer);
   if (got < 0) {
     archive_set_error(a, EIO, "read error");
     return ARCHIVE_FATAL;
   }
-  *buffer = reading.block.data();
   return static_cast<la_ssize_t>(got);
 }
 
@@ -265,7 +275,7 @@ ArchiveListing list_archive_file(std::string_view path, const std::atomic<bool>&
                                  const ArchiveLimits& limits) {
   auto file = open_regular_file(path);
   if (!file) return ArchiveListing{{}, ArchiveEnd::unopened, file.error().text};
-  // The reader asks for large blocks: the stream's own buffer would only copy them.
+  // The source asks for whole blocks: the stream's own buffer would only copy them.
   std::setvbuf(file->file.get(), nullptr, _IONBF, 0);
   FileSource source(file->file.get());
   return list_from(source, stop_requested, limits);

@@ -36,7 +36,7 @@ struct ArchiveLimits {
 
 enum class ArchiveEnd {
   complete,
-  damaged,         // not an archive of a known format, or a fault part way
+  damaged,  // not an archive of a known format, or a fault part way
   too_many_entries,
   too_many_bytes,
   too_long,
