@@ -10,16 +10,18 @@ namespace shelvora {
 namespace {
 
 // A row is listed as it stands when its listing holds the row's size, time and
-// indexing time: the scan's upsert writes a new indexing time into every row it
-// inserts, refreshes or revives.
-constexpr std::string_view kUnlistedArchive = R"(
+// indexing time (the upsert writes a new one into every row it inserts, refreshes
+// or revives, though within the same second as the listing it may be the same:
+// ?2 says the scan wrote the row).
+constexpr std::string_view kArchiveToList = R"(
         SELECT files.id, files.size_bytes, files.modified_at, files.indexed_at
         FROM files
         LEFT JOIN archive_listings
             ON archive_listings.archive_file_id = files.id
         WHERE files.path = ?1
           AND files.deleted = 0
-          AND (archive_listings.archive_file_id IS NULL
+          AND (?2
+               OR archive_listings.archive_file_id IS NULL
                OR archive_listings.size_bytes IS NOT files.size_bytes
                OR archive_listings.modified_at IS NOT files.modified_at
                OR archive_listings.indexed_at IS NOT files.indexed_at)
@@ -121,18 +123,20 @@ Status replace_entries(EntryStatements& s, const ArchiveEntries& listed) {
 
 }  // namespace
 
-Result<std::vector<UnlistedArchive>> find_unlisted_archives(CatalogueConnection& db,
-                                                            const std::vector<std::string_view>& paths) {
+Result<std::vector<UnlistedArchive>> find_archives_to_list(CatalogueConnection& db,
+                                                           const std::vector<ArchiveCandidate>& candidates) {
   std::vector<UnlistedArchive> unlisted;
-  if (paths.empty()) return unlisted;
+  if (candidates.empty()) return unlisted;
   // One read transaction: one look at the catalogue for every path.
   auto transaction = Transaction::begin(db, Transaction::Kind::deferred);
   if (!transaction) return std::unexpected(transaction.error());
-  auto lookup = Statement::prepare(db, kUnlistedArchive, true);
+  auto lookup = Statement::prepare(db, kArchiveToList, true);
   if (!lookup) return std::unexpected(lookup.error());
-  for (std::string_view walked : paths) {
-    const std::string path = normalize_path(walked);
-    if (auto bound = lookup->bind_text(1, path); !bound) return std::unexpected(bound.error());
+  for (const ArchiveCandidate& candidate : candidates) {
+    const std::string path = normalize_path(candidate.path);
+    Status bound = lookup->bind_text(1, path);
+    if (bound) bound = lookup->bind_int64(2, candidate.rewritten ? 1 : 0);
+    if (!bound) return std::unexpected(bound.error());
     auto row = lookup->step();
     if (!row) return std::unexpected(row.error());
     if (*row) {

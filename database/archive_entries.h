@@ -19,9 +19,14 @@ struct ArchiveEntry {
   std::optional<std::int64_t> size_bytes;
 };
 
-// A present catalogued archive whose entries were not listed since its row was
-// last written (a new, changed or revived file, or one whose listing did not end),
-// with the row as it was found.
+// A walked archive, and whether this scan wrote its row (a new, changed or revived
+// file).
+struct ArchiveCandidate {
+  std::string_view path;  // as the walk gives it
+  bool rewritten = false;
+};
+
+// A present catalogued archive to list, with its row as it was found.
 struct UnlistedArchive {
   std::int64_t file_id = 0;
   std::string path;
@@ -30,10 +35,12 @@ struct UnlistedArchive {
   std::optional<std::int64_t> indexed_at;
 };
 
-// Of the given paths (as the walk gives them), those of present rows not listed as
-// they stand, in the order given. A path without a row is left out.
-Result<std::vector<UnlistedArchive>> find_unlisted_archives(CatalogueConnection& db,
-                                                            const std::vector<std::string_view>& paths);
+// Of the candidates, in the order given, those whose present row this scan wrote,
+// and those whose row is not listed as it stands (a listing that did not end, or a
+// catalogue made before archives were listed). A path without a present row is
+// left out.
+Result<std::vector<UnlistedArchive>> find_archives_to_list(CatalogueConnection& db,
+                                                           const std::vector<ArchiveCandidate>& candidates);
 
 struct ArchiveEntries {
   UnlistedArchive archive;

@@ -105,6 +105,8 @@ std::string archive_bytes(ArchiveForm form, const std::vector<FixtureEntry>& ent
   try {
     check(a, archive_write_set_format(a, s.format), "format");
     if (s.filter != ARCHIVE_FILTER_NONE) check(a, archive_write_add_filter(a, s.filter), "filter");
+    // An ISO image without the 300 KiB of padding after its last file.
+    if (form == ArchiveForm::iso) check(a, archive_write_set_options(a, "iso9660:!pad"), "options");
     // Written in blocks of 512 bytes, not 10 KiB, and the last one not padded: a
     // compressed stream with zeros after it is no longer a valid one.
     check(a, archive_write_set_bytes_per_block(a, 512), "block size");

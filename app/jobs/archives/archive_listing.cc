@@ -260,7 +260,8 @@ ArchiveListing list_from(ByteSource& source, const std::atomic<bool>& stop_reque
     last_name = name;
     if (archive_entry_filetype(entry) == AE_IFREG && !name.empty()) {
       std::optional<std::int64_t> size;
-      if (archive_entry_size_is_set(entry)) size = archive_entry_size(entry);
+      // A damaged header can give a negative size: it says nothing then.
+      if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0) size = archive_entry_size(entry);
       out.entries.push_back(ArchiveEntry{std::move(name), size});
     }
     if (contents_are_unpacked_to_skip(a) && !read_past_contents(a, reading, limits, unpacked, out)) break;
@@ -270,6 +271,8 @@ ArchiveListing list_from(ByteSource& source, const std::atomic<bool>& stop_reque
 }
 
 }  // namespace
+
+bool archives_can_be_read() { return true; }
 
 ArchiveListing list_archive_file(std::string_view path, const std::atomic<bool>& stop_requested,
                                  const ArchiveLimits& limits) {

@@ -50,6 +50,10 @@ struct ArchiveListing {
   std::string problem;  // the reader's or the system's text when end is not complete
 };
 
+// False in a build made without the archive library: every listing then ends
+// unopened, and the scan reads no archives.
+bool archives_can_be_read();
+
 // The archive in the file at path (UTF-8).
 ArchiveListing list_archive_file(std::string_view path, const std::atomic<bool>& stop_requested,
                                  const ArchiveLimits& limits = {});

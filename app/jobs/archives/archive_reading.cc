@@ -1,5 +1,6 @@
 #include "app/jobs/archives/archive_reading.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -47,13 +48,15 @@ class Batch {
 }  // namespace
 
 Result<bool> read_unlisted_archives(CatalogueConnection& db, EventSink& sink, const std::atomic<bool>& stop_requested,
-                                    const FileList& walked) {
-  std::vector<std::string_view> archive_paths;
+                                    const FileList& walked, const std::vector<std::size_t>& rewritten) {
+  if (!archives_can_be_read()) return false;
+  std::vector<ArchiveCandidate> candidates;
   for (std::size_t i = 0; i < walked.size(); ++i) {
-    if (is_listed_archive(walked[i].filename)) archive_paths.push_back(walked.path(i));
+    if (!is_listed_archive(walked[i].filename)) continue;
+    candidates.push_back({walked.path(i), std::binary_search(rewritten.begin(), rewritten.end(), i)});
   }
-  if (archive_paths.empty()) return false;
-  auto unlisted = find_unlisted_archives(db, archive_paths);
+  if (candidates.empty()) return false;
+  auto unlisted = find_archives_to_list(db, candidates);
   if (!unlisted) return std::unexpected(unlisted.error());
 
   Batch batch(db);
