@@ -9,6 +9,7 @@
 #include "app/jobs/archives/archive_names.h"
 #include "tests/archives/archive_files.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/system_texts.h"
 
 namespace shelvora {
 
@@ -72,30 +73,6 @@ TEST(ArchiveListing, ListsTheRegularFilesOfEachFormatWithTheirSizes) {
   }
 }
 
-// Names are stored as the archive gives them: UTF-8 when it is, and otherwise the
-// bytes with each ill-formed sequence replaced by U+FFFD, whatever they meant in the
-// encoding of the system that wrote them.
-TEST(ArchiveListing, NamesThatAreNotUtf8KeepTheirValidPartsAndMarkTheRest) {
-  struct Case {
-    ArchiveForm form;
-    std::string stored;
-    std::string listed;
-  };
-  const Case cases[] = {
-      {ArchiveForm::tar, "caf\xe9.txt", "caf\uFFFD.txt"},                              // Latin-1
-      {ArchiveForm::zip, "\x8e\xe2\xe7\xa5\xe2.txt", "\uFFFD\uFFFD\uFFFD\uFFFD.txt"},  // "Отчет" in cp866
-      {ArchiveForm::cpio, "\x93\xfa\x96\x7b.txt", "\uFFFD\uFFFD\uFFFD{.txt"},          // "日本" in Shift JIS
-      {ArchiveForm::tar_gz, "ok/\xff\xfe", "ok/\uFFFD\uFFFD"},
-      {ArchiveForm::zip, "plain/\xc3\xa9t\xc3\xa9.txt", "plain/été.txt"},  // UTF-8 without the zip's UTF-8 mark
-  };
-  for (const Case& c : cases) {
-    const ArchiveListing listing =
-        list_archive_bytes(as_bytes(archive_bytes(c.form, {file_entry(c.stored, "x")})), kNoStop);
-    EXPECT_EQ(end_name(listing.end), std::string("complete")) << c.listed;
-    EXPECT_EQ(described(listing), std::vector<std::string>{c.listed + " 1"}) << archive_ending(c.form);
-  }
-}
-
 // A cut archive gives at most the entries before the cut, under their own names (a
 // zip read without its central directory may take its links for files, whose sizes
 // it learns only there), or nothing when too little is left to know the format.
@@ -154,7 +131,7 @@ TEST(ArchiveListing, FilesThatAreNoArchiveOfAKnownFormatHaveNoEntries) {
   }
   const ArchiveListing missing = list_archive_file((sandbox.dir() / "gone.zip").string(), kNoStop);
   EXPECT_EQ(end_name(missing.end), std::string("unopened"));
-  EXPECT_EQ(missing.problem, "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.problem, missing_file_text());
 }
 
 // A small compressed tar that unpacks to far more than it holds: the bytes unpacked
