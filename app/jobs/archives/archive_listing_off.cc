@@ -1,5 +1,5 @@
-// A build without libarchive (a Windows build whose libraries were made before it
-// was added): archives are not read, and the scan does not try.
+// A build made without libarchive (SHELVORA_READ_ARCHIVES off, as on Windows for
+// now): archives are not read, and the scan does not try.
 #include "app/jobs/archives/archive_listing.h"
 
 namespace shelvora {
