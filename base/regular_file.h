@@ -33,6 +33,10 @@ enum class LastLink { follow, refuse };
 // Fails with the operating system's text, or "not a regular file".
 Result<RegularFile> open_regular_file(std::string_view path, LastLink last_link = LastLink::follow);
 
+// Moves the file's position as fseek does (SEEK_SET, SEEK_CUR, SEEK_END), with
+// offsets past 2 GiB on every system; the new position, or -1 on failure.
+std::int64_t seek_file(std::FILE* file, std::int64_t offset, int whence);
+
 // The whole file, or nothing when it cannot be opened or read, is not a regular
 // file, or holds more than max_bytes.
 std::optional<std::string> read_regular_file(std::string_view path, std::uint64_t max_bytes,

@@ -22,4 +22,9 @@ Result<RegularFile> open_regular_file(std::string_view path, LastLink last_link)
   return RegularFile{std::move(file), static_cast<std::uint64_t>(info.st_size)};
 }
 
+std::int64_t seek_file(std::FILE* file, std::int64_t offset, int whence) {
+  if (::fseeko(file, static_cast<off_t>(offset), whence) != 0) return -1;
+  return static_cast<std::int64_t>(::ftello(file));
+}
+
 }  // namespace shelvora

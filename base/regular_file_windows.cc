@@ -44,4 +44,9 @@ Result<RegularFile> open_regular_file(std::string_view path, LastLink last_link)
   return RegularFile{std::move(file), (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow};
 }
 
+std::int64_t seek_file(std::FILE* file, std::int64_t offset, int whence) {
+  if (::_fseeki64(file, offset, whence) != 0) return -1;
+  return ::_ftelli64(file);
+}
+
 }  // namespace shelvora

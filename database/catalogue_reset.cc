@@ -8,9 +8,11 @@ namespace shelvora {
 
 namespace {
 
-// archive_entries goes first: its rows point at files. Each DELETE commits on its own.
+// archive_entries and archive_listings go first: their rows point at files. Each
+// DELETE commits on its own.
 constexpr std::string_view kClearCatalogue[] = {
     "DELETE FROM archive_entries;",
+    "DELETE FROM archive_listings;",
     "DELETE FROM files;",
     "DELETE FROM folders;",
     "DELETE FROM scan_roots;",

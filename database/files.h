@@ -54,6 +54,8 @@ class IndexingPass {
   // Writes entries[i] as the upsert would: an unchanged row is not sent to SQLite at
   // all, a new path is inserted, a changed or revived one goes through FileUpserter.
   Status index(std::size_t i);
+  // Whether index(i) writes entries[i]: a new path, or a changed or revived row.
+  bool writes(std::size_t i) const { return stored_[i] != Stored::unchanged; }
   Status commit();
   // After commit(), for the sweep; none when the version could not be read.
   std::optional<SweepCandidates> take_sweep_candidates() { return std::move(sweep_candidates_); }

@@ -37,6 +37,13 @@ CREATE TABLE IF NOT EXISTS archive_entries (
     UNIQUE (archive_file_id, entry_path)
 );
 
+CREATE TABLE IF NOT EXISTS archive_listings (
+    archive_file_id INTEGER PRIMARY KEY,
+    size_bytes INTEGER,
+    modified_at INTEGER,
+    indexed_at INTEGER
+);
+
 CREATE TABLE IF NOT EXISTS folders (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     path TEXT NOT NULL UNIQUE,

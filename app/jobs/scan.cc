@@ -1,5 +1,7 @@
 #include "app/jobs/scan.h"
 
+#include "app/jobs/archives/archive_names.h"
+#include "app/jobs/archives/archive_reading.h"
 #include "app/jobs/walk.h"
 #include "base/canonical_folder.h"
 #include "database/connection.h"
@@ -16,6 +18,7 @@ struct PassOutcome {
   // folder that is no longer listed (nothing is written), ended the pass early.
   bool stopped = false;
   std::optional<SweepCandidates> sweep_candidates;
+  std::vector<std::size_t> rewritten_archives;  // indexes of the archives whose row the pass wrote
 };
 
 // Runs the indexing pass.
@@ -29,15 +32,17 @@ Result<PassOutcome> index_entries(CatalogueConnection& db, EventSink& sink, cons
   // committing until the pass ends.
   auto listed = folder_is_listed(db, folder);
   if (!listed) return std::unexpected(listed.error());
-  if (!*listed) return PassOutcome{true, std::nullopt};
+  if (!*listed) return PassOutcome{true, std::nullopt, {}};
   const std::size_t n = entries.size();
   bool stopped = false;
+  std::vector<std::size_t> rewritten_archives;
   for (std::size_t i = 1; i <= n; ++i) {
     if (stop_requested.load()) {
       stopped = true;
       break;
     }
     if (auto written = pass->index(i - 1); !written) return std::unexpected(written.error());
+    if (pass->writes(i - 1) && is_listed_archive(entries[i - 1].filename)) rewritten_archives.push_back(i - 1);
     if (reports_indexing_progress(i, n)) {
       // Sent with the write lock held: a count never waits for the page or a client.
       auto sent = emit_count(sink, "Indexed " + std::to_string(i) + " / " + std::to_string(n));
@@ -45,7 +50,7 @@ Result<PassOutcome> index_entries(CatalogueConnection& db, EventSink& sink, cons
     }
   }
   if (auto committed = pass->commit(); !committed) return std::unexpected(committed.error());
-  return PassOutcome{stopped, pass->take_sweep_candidates()};
+  return PassOutcome{stopped, pass->take_sweep_candidates(), std::move(rewritten_archives)};
 }
 
 }  // namespace
@@ -75,6 +80,10 @@ Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, co
 
   // Only the files under this folder are judged: another folder's drive may be away.
   if (auto swept = mark_missing_files_deleted(*db, walk.files, pass->sweep_candidates, path); !swept) return swept;
+
+  auto archives = read_unlisted_archives(*db, sink, stop_requested, walk.files, pass->rewritten_archives);
+  if (!archives) return std::unexpected(archives.error());
+  if (*archives) return emit_progress(sink, "Scan stopped");
   return emit_progress(sink, "Scan complete");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The folder scan: records the folder, walks it, indexes every regular file in one
-// transaction, then flags catalogued files that are gone. Runs on the scan's thread.
+// transaction, flags catalogued files that are gone, then lists the archives it
+// found new, changed or revived (archive_reading.h). Runs on the scan's thread.
 
 #include <atomic>
 #include <string>
@@ -15,7 +16,8 @@ namespace shelvora {
 // each folder of the walk (nothing is indexed) and before each file of the indexing
 // pass (what was indexed is committed); either way "Scan stopped" and no sweep. A
 // folder that is no longer listed when the walk ends (a reset or a removal took it
-// away) stops the scan the same way, before anything is indexed.
+// away) stops the scan the same way, before anything is indexed. A stop request
+// while archives are read keeps what was listed and ends in "Scan stopped" too.
 Status run_scan_job(EventSink& sink, const std::atomic<bool>& stop_requested, const std::string& path);
 
 // Whether the indexing pass reports entry i of n (the first, every 500th, the last).

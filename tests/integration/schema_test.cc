@@ -20,7 +20,7 @@ TEST(OpenDatabase, CreatesTheLayoutTablesAndIndexesOnAFreshProfile) {
   EXPECT_TRUE(fs::is_directory(sandbox.thumbnails_dir()));
   EXPECT_EQ(
       column_texts(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-      (std::vector<std::string>{"archive_entries", "files", "folders", "scan_roots"}));
+      (std::vector<std::string>{"archive_entries", "archive_listings", "files", "folders", "scan_roots"}));
   EXPECT_EQ(column_texts(db, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' ORDER BY name"),
             (std::vector<std::string>{"idx_archive_entries_path", "idx_files_filename", "idx_files_path",
                                       "idx_files_sha256"}));

@@ -64,7 +64,7 @@ TEST(ThumbnailRows, SettingAPathClearsAFailureAndResetEmptiesEverything) {
 
   ASSERT_TRUE(clear_catalogue(db));
   ASSERT_TRUE(clear_catalogue(db));  // on an empty catalogue too
-  for (const char* table : {"files", "folders", "archive_entries", "scan_roots"}) {
+  for (const char* table : {"files", "folders", "archive_entries", "archive_listings", "scan_roots"}) {
     EXPECT_EQ(single_int(db, std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
   }
   ASSERT_TRUE(upsert_file(db, entry("/p/new.png")));

@@ -37,7 +37,7 @@ test('the package is shelvora_<version>_amd64.deb with its dependencies read fro
   assert.deepEqual(['Package', 'Version', 'Architecture', 'Section', 'Priority'].map(field),
     ['shelvora', version, 'amd64', 'utils', 'optional']);
   const depends = field('Depends').split(/,\s*/).map((d) => d.split(' ')[0]);
-  for (const library of ['libc6', 'libstdc++6', 'libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libsqlite3-0', 'libjpeg62-turbo', 'libpng16-16', 'libwebp7'])
+  for (const library of ['libc6', 'libstdc++6', 'libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libsqlite3-0', 'libjpeg62-turbo', 'libpng16-16', 'libwebp7', 'libarchive13'])
     assert.ok(depends.includes(library), `Depends lacks ${library}: ${depends.join(', ')}`);
   assert.match(field('Description'), /^searchable catalogue of the files in your folders\n .{20,}/);
 });
