@@ -89,6 +89,7 @@ windows_row() {
         >"$work/$system-$folder.jsonl"
     done
     local appdata="$work/$system-template"
+    mkdir -p "$appdata"  # the Windows program makes its folders inside APPDATA, not APPDATA itself
     [[ $system == wine ]] && appdata=$(winepath -w "$appdata")
     windows_scan "$system" "$appdata" other "$n_other"
     cp -a "$work/$system-template" "$work/$system-rescan"
