@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/os_error.h"
 #include "tests/e2e/bridge_process.h"
 
 namespace shelvora {
@@ -50,9 +51,10 @@ BridgeProcess::Child::Child(std::size_t output_pipe_bytes) : handles_(std::make_
   std::wstring command_line = L"\"" + bridge_path() + L"\"";
   const bool ok =
       CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started);
+  const std::string failure = ok ? "" : last_os_error_text();
   CloseHandle(child_in);
   CloseHandle(child_out);
-  if (!ok) throw std::runtime_error("CreateProcess of the bridge failed");
+  if (!ok) throw std::runtime_error("CreateProcess of the bridge failed: " + failure);
   CloseHandle(started.hThread);
   handles_->process = started.hProcess;
 }
