@@ -213,12 +213,11 @@ TEST(ArchiveListing, AStopOrTheTimeBoundEndsALongListingWithWhatWasRead) {
 
 TEST(ArchiveNames, ArchivesAreKnownByTheirEndingInAnyCase) {
   for (const char* name : {"a.zip", "B.ZIP", "c.7z", "d.rar", "e.tar", "f.tar.gz", "g.tgz", "h.tar.bz2", "i.tbz2",
-                           "j.tar.xz", "k.txz", "l.tar.zst", "m.iso", "o.Tar.Gz"}) {
+                           "j.tar.xz", "k.txz", "l.tar.zst", "m.iso", "n.cab", "o.Tar.Gz"}) {
     EXPECT_TRUE(is_listed_archive(name)) << name;
   }
-  for (const char* name :
-       {"report.docx", "sheet.xlsx", "talk.pptx", "text.odt", "calc.ods", "show.odp", "book.epub", "lib.jar", "app.apk",
-        "setup.cab", "notes.gz", "data.xz", "zip", ".zip", "a.zip.part", "tar"}) {
+  for (const char* name : {"report.docx", "sheet.xlsx", "talk.pptx", "text.odt", "calc.ods", "show.odp", "book.epub",
+                           "lib.jar", "app.apk", "notes.gz", "data.xz", "zip", ".zip", "a.zip.part", "tar"}) {
     EXPECT_FALSE(is_listed_archive(name)) << name;
   }
 }

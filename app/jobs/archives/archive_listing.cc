@@ -142,9 +142,7 @@ ArchiveReader make_reader() {
   archive_read_support_format_tar(a.get());
   archive_read_support_format_cpio(a.get());
   archive_read_support_format_iso9660(a.get());
-  // Not CAB: Debian's libarchive 3.6.2 read past a buffer in its CAB reader while
-  // the fuzzer's corpus was replayed (AddressSanitizer, strcmp called from that
-  // reader), so CAB files are not opened until a reader without the fault is found.
+  archive_read_support_format_cab(a.get());
   return a;
 }
 

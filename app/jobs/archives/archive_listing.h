@@ -24,7 +24,7 @@ struct ArchiveLimits {
   // Entries read, folders and links included.
   std::size_t max_entries = 250'000;
   // Bytes unpacked to walk past the entries' contents where the format cannot skip
-  // them (compressed tars, solid RAR): a small compressed file can unpack to
+  // them (compressed tars, solid RAR, CAB): a small compressed file can unpack to
   // terabytes.
   std::uint64_t max_unpacked_bytes = std::uint64_t{4} << 30;
   // Wall time for the whole archive.

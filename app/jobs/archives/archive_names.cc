@@ -7,9 +7,9 @@ namespace shelvora {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> kArchiveEndings = {
-    ".zip",  ".7z",     ".rar", ".tar",     ".tar.gz", ".tgz", ".tar.bz2",
-    ".tbz2", ".tar.xz", ".txz", ".tar.zst", ".tzst",   ".iso", ".tar.zstd",
+constexpr std::array<std::string_view, 15> kArchiveEndings = {
+    ".zip",    ".7z",  ".rar",     ".tar",  ".tar.gz", ".tgz", ".tar.bz2",  ".tbz2",
+    ".tar.xz", ".txz", ".tar.zst", ".tzst", ".iso",    ".cab", ".tar.zstd",
 };
 
 bool ends_with_any_case(std::string_view text, std::string_view ending) {
