@@ -15,13 +15,13 @@ namespace shelvora {
 
 namespace {
 
-struct FormSpec {
+struct FormWriting {
   int format;
   int filter;
   const char* ending;
 };
 
-FormSpec spec(ArchiveForm form) {
+FormWriting writing_of(ArchiveForm form) {
   switch (form) {
     case ArchiveForm::zip: return {ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, "zip"};
     case ArchiveForm::seven_zip: return {ARCHIVE_FORMAT_7ZIP, ARCHIVE_FILTER_NONE, "7z"};
@@ -90,10 +90,10 @@ void write_entry(struct archive* a, const FixtureEntry& e) {
 
 }  // namespace
 
-const char* archive_ending(ArchiveForm form) { return spec(form).ending; }
+const char* archive_ending(ArchiveForm form) { return writing_of(form).ending; }
 
 std::string archive_bytes(ArchiveForm form, const std::vector<FixtureEntry>& entries) {
-  const FormSpec s = spec(form);
+  const FormWriting w = writing_of(form);
   // The writer converts names through the locale as the reader does; names that are
   // not UTF-8 are written as bytes, in a zip without the mark that says UTF-8.
   const bool all_utf8 =
@@ -103,8 +103,8 @@ std::string archive_bytes(ArchiveForm form, const std::vector<FixtureEntry>& ent
   std::string out;
   struct archive* a = archive_write_new();
   try {
-    check(a, archive_write_set_format(a, s.format), "format");
-    if (s.filter != ARCHIVE_FILTER_NONE) check(a, archive_write_add_filter(a, s.filter), "filter");
+    check(a, archive_write_set_format(a, w.format), "format");
+    if (w.filter != ARCHIVE_FILTER_NONE) check(a, archive_write_add_filter(a, w.filter), "filter");
     // An ISO image without the 300 KiB of padding after its last file.
     if (form == ArchiveForm::iso) check(a, archive_write_set_options(a, "iso9660:!pad"), "options");
     // Written in blocks of 512 bytes, not 10 KiB, and the last one not padded: a
